@@ -1,0 +1,119 @@
+#include "console/console.h"
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A console over string streams, with the input given up front.
+struct FakeConsole {
+  explicit FakeConsole(const std::string& input) : in(input), console(in, out, err) {}
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console;
+};
+
+TEST(Console, WrapTextFoldsAtTheRightmostSpaceOfEachWindow) {
+  const std::string a75(75, 'a');
+  const std::string b100(100, 'b');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"79 bytes stay", std::string(79, 'x'), std::string(79, 'x')},
+      {"80 bytes are cut", std::string(80, 'x'), std::string(79, 'x') + "\nx"},
+      {"81 bytes are cut", std::string(81, 'x'), std::string(79, 'x') + "\nxx"},
+      {"space at the 80th", std::string(79, 'x') + " ", std::string(79, 'x') + "\n"},
+      {"75, space, 10", a75 + " " + std::string(10, 'c'), a75 + "\n" + std::string(10, 'c')},
+      {"2, space, 100", "ab " + b100, "ab\n" + b100.substr(0, 79) + "\n" + b100.substr(79)},
+      {"feed then long run", std::string(50, 'x') + "\n" + b100,
+       std::string(50, 'x') + "\n" + b100.substr(0, 79) + "\n" + b100.substr(79)},
+      {"feed at the 80th", std::string(79, 'x') + "\n" + std::string(5, 'y'),
+       std::string(79, 'x') + "\n" + std::string(5, 'y')},
+      {"two spaces at the break", std::string(78, 'x') + "  " + "yy",
+       std::string(78, 'x') + " \n" + "yy"},
+      {"tabs never break", std::string(40, 'a') + "\t" + std::string(39, 'b'),
+       std::string(40, 'a') + "\t" + std::string(38, 'b') + "\nb"},
+      {"trailing feed stays", "hello\n", "hello\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, wrapText(c.text));
+  }
+}
+
+TEST(Console, PrintWrappedEndsWithOneLineFeedAndEmptyPrintsNothing) {
+  FakeConsole f("");
+  f.console.printWrapped("");
+  EXPECT_EQ("", f.out.str());
+  f.console.printWrapped("hello\n");
+  EXPECT_EQ("hello\n\n", f.out.str());
+}
+
+TEST(Console, ReadCommandLineSkipsEmptyLinesUnderOnePrompt) {
+  FakeConsole f("\n\nlook\n   \n");
+  EXPECT_EQ("look", f.console.readCommandLine());
+  EXPECT_EQ("   ", f.console.readCommandLine());
+  EXPECT_EQ("\n-> \n\n-> \n", f.out.str());
+  EXPECT_FALSE(f.console.inputEnded());
+}
+
+TEST(Console, ReadCommandLineCutsLongLinesAt1023Bytes) {
+  const std::string exact(1023, 'a');
+  const std::string longer(1500, 'b');
+  FakeConsole f(exact + "\n" + longer + "\nnext\n");
+  EXPECT_EQ(exact, f.console.readCommandLine());
+  EXPECT_EQ(longer.substr(0, 1023), f.console.readCommandLine());
+  EXPECT_EQ("next", f.console.readCommandLine());
+}
+
+TEST(Console, ReadCommandLineAtEndOfInput) {
+  FakeConsole f("last");
+  EXPECT_EQ("last", f.console.readCommandLine());
+  EXPECT_FALSE(f.console.inputEnded());
+  EXPECT_EQ("", f.console.readCommandLine());
+  EXPECT_TRUE(f.console.inputEnded());
+  EXPECT_EQ("", f.console.readCommandLine());
+  EXPECT_EQ("\n-> \n\n-> \n\n-> \n", f.out.str());
+}
+
+TEST(Console, DiscardInputLineConsumesExactlyOneLine) {
+  FakeConsole f("typed ahead\nsecond\n");
+  f.console.discardInputLine();
+  EXPECT_EQ("second", f.console.readCommandLine());
+
+  FakeConsole g("first\nsecond\nthird\n");
+  EXPECT_EQ("first", g.console.readCommandLine());
+  g.console.discardInputLine();
+  EXPECT_EQ("third", g.console.readCommandLine());
+}
+
+TEST(Console, ReportErrorAndWaitTrimsTrailingLineEndsOnly) {
+  struct Case {
+    std::string message;
+    std::string want;
+  } cases[] = {
+      {"Error opening game file.", "Error opening game file."},
+      {"Bad.\r\n", "Bad."},
+      {"Bad.\n\n\n", "Bad."},
+      {"Syntax error:\n* Line 1\r\n  here\n", "Syntax error:\n* Line 1\r\n  here"},
+      {"\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    FakeConsole f("Enter\nnext\n");
+    EXPECT_EQ(1, f.console.reportErrorAndWait(c.message));
+    EXPECT_EQ(c.want, f.err.str());
+    EXPECT_EQ("", f.out.str());
+    std::string rest;
+    std::getline(f.in, rest);
+    EXPECT_EQ("next", rest) << "the wait consumes exactly one line";
+  }
+  FakeConsole atEnd("");
+  EXPECT_EQ(1, atEnd.console.reportErrorAndWait("x")) << "returns at once at end of input";
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Program driver: the loading sequence, the game phase and the exit status.
+#ifndef DRIVER_THICKET_H_
+#define DRIVER_THICKET_H_
+
+#include <iosfwd>
+
+#include <json/value.h>
+
+struct Session;
+
+// Runs the "start" action, then reads and plays lines while the running flag
+// holds, then runs the "end" action. REQUIRES: document is loaded.
+void playGame(Session& session, Json::Value& document);
+
+// The whole program: loads the game file named by argv[1] (else "game.txt")
+// and plays it on the given streams. Returns the exit status: 0 after the
+// "end" action, 1 after a loading error has been reported and Enter pressed.
+int runThicket(int argc, const char* const* argv, std::istream& in,
+               std::ostream& out, std::ostream& err);
+
+#endif  // DRIVER_THICKET_H_

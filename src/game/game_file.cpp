@@ -1,0 +1,77 @@
+#include "game/game_file.h"
+
+#include <fstream>
+#include <memory>
+
+#include <json/reader.h>
+
+#include "game/normalize.h"
+#include "game/synonyms.h"
+
+const char kErrorOpening[] = "Error opening game file.";
+const char kSyntaxErrorPrefix[] = "Syntax error:\n";
+const char kNotAnObject[] = "Game file must be a JSON object.";
+const char kDefaultGamePath[] = "game.txt";
+
+namespace {
+
+std::unique_ptr<Json::CharReader> newGameReader() {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["failIfExtra"] = false;
+  // JsonCpp accepts these by default; game files may not use them.
+  builder["allowTrailingCommas"] = false;
+  builder["skipBom"] = false;
+  return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+}
+
+}  // namespace
+
+bool parseGameText(const std::string& text, Json::Value* document, std::string* err) {
+  std::string errors;
+  bool parsed;
+  try {
+    parsed = newGameReader()->parse(text.data(), text.data() + text.size(),
+                                    document, &errors);
+  } catch (const Json::Exception& e) {
+    // The reader raises instead of failing when nesting passes its limit.
+    parsed = false;
+    errors = e.what();
+  }
+  if (!parsed) *err = kSyntaxErrorPrefix + errors;
+  return parsed;
+}
+
+bool loadGameFile(const std::string& path, Json::Value* document, std::string* err) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text;
+  if (file.is_open()) {
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
+    file.seekg(0, std::ios::beg);
+    file.clear();
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+      text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    }
+  }
+  // A directory opens but cannot be read; it is no game file either.
+  if (!file.is_open() || file.bad()) {
+    *err = kErrorOpening;
+    return false;
+  }
+  file.close();
+  return parseGameText(text, document, err);
+}
+
+bool loadGame(const std::string& path, Json::Value* document,
+              SynonymTable& synonyms, std::string* err) {
+  if (!loadGameFile(path, document, err)) return false;
+  if (!document->isObject() && !document->isNull()) {
+    *err = kNotAnObject;
+    return false;
+  }
+  normalizeKeys(*document);
+  return loadSynonyms(*document, synonyms, err);
+}

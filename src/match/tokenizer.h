@@ -1,0 +1,30 @@
+// Input tokenizer: a typed line becomes lower-case words, and each word the
+// one or two words that matching tries for it.
+#ifndef MATCH_TOKENIZER_H_
+#define MATCH_TOKENIZER_H_
+
+#include <string>
+#include <vector>
+
+#include "vars/variable_table.h"
+
+// The 34 bytes that separate words, in their stored order.
+extern const char kDelimiters[];
+
+// True when byte c is one of kDelimiters.
+bool isDelimiter(char c);
+
+// The words of one line, in line order; none is empty or holds a delimiter.
+using WordList = std::vector<std::string>;
+
+// The words tried for one input word: the word, then its canonical word when
+// that differs. The default pass of matching uses the empty word alone.
+using VariantList = std::vector<std::string>;
+
+// Lower-cases line in place and returns its maximal runs of non-delimiters.
+WordList tokenizeInput(std::string& line);
+
+// The word itself, then its synonym when the table maps it to another word.
+VariantList buildVariants(const SynonymTable& synonyms, const std::string& word);
+
+#endif  // MATCH_TOKENIZER_H_

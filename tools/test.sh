@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds and runs every test twice: an optimized build, and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer that stops at the first report.
+set -e
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
+  -DTHICKET_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
