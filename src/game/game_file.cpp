@@ -65,13 +65,25 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
   return parseGameText(text, document, err);
 }
 
-bool loadGame(const std::string& path, Json::Value* document,
-              SynonymTable& synonyms, std::string* err) {
-  if (!loadGameFile(path, document, err)) return false;
+namespace {
+
+bool prepareDocument(Json::Value* document, SynonymTable& synonyms, std::string* err) {
   if (!document->isObject() && !document->isNull()) {
     *err = kNotAnObject;
     return false;
   }
   normalizeKeys(*document);
   return loadSynonyms(*document, synonyms, err);
+}
+
+}  // namespace
+
+bool loadGameText(const std::string& text, Json::Value* document,
+                  SynonymTable& synonyms, std::string* err) {
+  return parseGameText(text, document, err) && prepareDocument(document, synonyms, err);
+}
+
+bool loadGame(const std::string& path, Json::Value* document,
+              SynonymTable& synonyms, std::string* err) {
+  return loadGameFile(path, document, err) && prepareDocument(document, synonyms, err);
 }

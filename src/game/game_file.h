@@ -27,6 +27,12 @@ bool parseGameText(const std::string& text, Json::Value* document, std::string* 
 // cannot be opened or read as a file gives kErrorOpening in *err.
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
+// The loading sequence on text already read: parse, check the top level is
+// an object (or null), lower-case the keys and fill the synonym table. On
+// failure returns false with the player's message in *err.
+bool loadGameText(const std::string& text, Json::Value* document,
+                  SynonymTable& synonyms, std::string* err);
+
 // The whole loading sequence: load and parse, check the top level is an object
 // (or null), lower-case the keys and fill the synonym table. On failure
 // returns false with the player's message in *err.
