@@ -8,6 +8,9 @@ const char kInvalidSynonym[] = "Invalid synonym.";
 
 namespace {
 
+constexpr char kWordKey[] = "word";
+constexpr char kSubsKey[] = "subs";
+
 // A scalar's text as the game file means it: null is "", numbers and booleans
 // are their text. Arrays and objects have no text.
 bool scalarText(const Json::Value* value, std::string* text) {
@@ -35,8 +38,10 @@ bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err) 
       *err = kInvalidSynonymEntry;
       return false;
     }
-    const Json::Value* subs = entry.isObject() ? entry.find("subs", "subs" + 4) : nullptr;
-    const Json::Value* wordValue = entry.isObject() ? entry.find("word", "word" + 4) : nullptr;
+    const Json::Value* subs =
+        entry.isObject() ? entry.find(kSubsKey, kSubsKey + sizeof kSubsKey - 1) : nullptr;
+    const Json::Value* wordValue =
+        entry.isObject() ? entry.find(kWordKey, kWordKey + sizeof kWordKey - 1) : nullptr;
     if (!scalarText(wordValue, &word) || subs == nullptr || !subs->isArray() ||
         word.empty()) {
       *err = kInvalidSynonymEntry;
