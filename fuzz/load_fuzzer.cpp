@@ -1,0 +1,56 @@
+// Fuzz target: the bytes are a game file, run through the whole loading
+// sequence. A failed load must give one of the loading messages.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <json/value.h>
+
+#include "game/game_file.h"
+#include "game/synonyms.h"
+
+namespace {
+
+bool isLoadingMessage(const std::string& message) {
+  if (message.compare(0, std::strlen(kSyntaxErrorPrefix), kSyntaxErrorPrefix) == 0) {
+    return message.size() > std::strlen(kSyntaxErrorPrefix);
+  }
+  return message == kErrorOpening || message == kNotAnObject ||
+         message == kSynonymsNotArray || message == kInvalidSynonymEntry ||
+         message == kInvalidSynonym;
+}
+
+// After loading, the keys that the loader lower-cases hold no A to Z: those of
+// objects reached through members and through the elements of member arrays.
+bool keysLowered(const Json::Value& object) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const char* end = nullptr;
+    for (const char* p = it.memberName(&end); p != end; ++p) {
+      if (*p >= 'A' && *p <= 'Z') return false;
+    }
+    if (it->isObject() && !keysLowered(*it)) return false;
+    if (it->isArray()) {
+      for (const Json::Value& element : *it) {
+        if (element.isObject() && !keysLowered(element)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  if (loadGameText(text, &document, synonyms, &err)) {
+    if (!document.isObject() || !err.empty() || !keysLowered(document)) std::abort();
+  } else if (!isLoadingMessage(err)) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Fuzz target: one input holds a game file and the player's lines, split at
+// the first line that is exactly "%%" (without it, all is game file and no
+// line is typed). The game is loaded and played on string streams until the
+// input ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include <json/value.h>
+
+#include "driver/session.h"
+#include "driver/thicket.h"
+#include "game/game_file.h"
+
+namespace {
+
+constexpr char kSeparator[] = "\n%%\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t cut = bytes.find(kSeparator);
+  const std::string game = bytes.substr(0, cut);
+  const std::string lines =
+      cut == std::string::npos ? std::string() : bytes.substr(cut + sizeof kSeparator - 1);
+
+  std::istringstream in(lines);
+  std::ostringstream out;
+  std::ostringstream err;
+  Session session(in, out, err);
+  Json::Value document;
+  std::string message;
+  if (loadGameText(game, &document, session.synonyms, &message)) {
+    playGame(session, document);
+    // Playing writes nothing to the error stream and leaves no command open.
+    if (!err.str().empty() || session.activeCommands != 0) std::abort();
+  }
+  return 0;
+}
