@@ -1,1 +1,232 @@
-# Install and packaging rules.
+# What thicket ships and how: the version it reports, the install layout, the
+# Debian package, and the tests that replay the example games, the author's
+# guide and an installed copy.
+#
+# The same file is also run by those tests as a script (cmake -P), with
+# THICKET_CHECK naming the check; that part comes first and ends the script.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Runs BINARY on GAME with the bytes of WALKTHROUGH on standard input and
+  # fails unless standard output is exactly TRANSCRIPT, standard error is empty
+  # and the exit status is 0. On a mismatch the difference is shown.
+  function(thicket_replay binary game walkthrough transcript)
+    execute_process(COMMAND "${binary}" "${game}"
+      INPUT_FILE "${walkthrough}"
+      OUTPUT_VARIABLE got ERROR_VARIABLE err RESULT_VARIABLE status)
+    file(READ "${transcript}" want)
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "${game}: exit status ${status}\n${err}")
+    endif()
+    if(NOT err STREQUAL "")
+      message(FATAL_ERROR "${game}: unexpected standard error:\n${err}")
+    endif()
+    if(NOT got STREQUAL want)
+      get_filename_component(name "${game}" NAME_WE)
+      set(gotFile "${WORK_DIR}/${name}.got")
+      file(WRITE "${gotFile}" "${got}")
+      execute_process(COMMAND diff -u "${transcript}" "${gotFile}")
+      message(FATAL_ERROR "${game}: standard output differs from ${transcript}")
+    endif()
+  endfunction()
+
+  # Replays every GAME.json in DIR that has GAME.walkthrough and
+  # GAME.transcript beside it; fails when DIR holds no such game.
+  function(thicket_replay_all binary dir)
+    file(GLOB games "${dir}/*.json")
+    set(count 0)
+    foreach(game IN LISTS games)
+      string(REGEX REPLACE "\\.json$" "" stem "${game}")
+      foreach(part walkthrough transcript)
+        if(NOT EXISTS "${stem}.${part}")
+          message(FATAL_ERROR "${game} has no ${stem}.${part}")
+        endif()
+      endforeach()
+      thicket_replay("${binary}" "${game}" "${stem}.walkthrough" "${stem}.transcript")
+      math(EXPR count "${count} + 1")
+    endforeach()
+    if(count EQUAL 0)
+      message(FATAL_ERROR "no game to replay in ${dir}")
+    endif()
+  endfunction()
+
+  if(THICKET_CHECK STREQUAL "replay")
+    thicket_replay("${BINARY}" "${GAME}" "${WALKTHROUGH}" "${TRANSCRIPT}")
+
+  elseif(THICKET_CHECK STREQUAL "guide")
+    # Every code block of the guide that is headed by a line
+    #   <!-- file: PATH -->
+    # must hold exactly the text of PATH (relative to the guide), and every
+    # JSON block must be headed so: no game text in the guide goes untested.
+    # Every game in GAMES_DIR must be shown in the guide.
+    get_filename_component(guideDir "${GUIDE}" DIRECTORY)
+    file(READ "${GUIDE}" rest)
+    set(shown "")
+    set(marker "<!-- file: ")
+    while(TRUE)
+      string(FIND "${rest}" "${marker}" at)
+      if(at EQUAL -1)
+        break()
+      endif()
+      string(LENGTH "${marker}" markerLength)
+      math(EXPR at "${at} + ${markerLength}")
+      string(SUBSTRING "${rest}" ${at} -1 rest)
+      string(FIND "${rest}" " -->\n```" end)
+      if(end EQUAL -1)
+        message(FATAL_ERROR "${GUIDE}: a file marker not followed by a code block")
+      endif()
+      string(SUBSTRING "${rest}" 0 ${end} path)
+      # Skip the marker's end and the opening fence line.
+      string(SUBSTRING "${rest}" ${end} -1 rest)
+      string(FIND "${rest}" "```" fence)
+      string(SUBSTRING "${rest}" ${fence} -1 rest)
+      string(FIND "${rest}" "\n" lineEnd)
+      math(EXPR lineEnd "${lineEnd} + 1")
+      string(SUBSTRING "${rest}" ${lineEnd} -1 rest)
+      string(FIND "${rest}" "\n```" close)
+      if(close EQUAL -1)
+        message(FATAL_ERROR "${GUIDE}: the code block of ${path} is not closed")
+      endif()
+      math(EXPR blockLength "${close} + 1")
+      string(SUBSTRING "${rest}" 0 ${blockLength} block)
+      string(SUBSTRING "${rest}" ${blockLength} -1 rest)
+      if(NOT EXISTS "${guideDir}/${path}")
+        message(FATAL_ERROR "${GUIDE}: ${path} does not exist")
+      endif()
+      file(READ "${guideDir}/${path}" want)
+      if(NOT block STREQUAL want)
+        message(FATAL_ERROR "${GUIDE}: the code block under ${path} differs from the file")
+      endif()
+      get_filename_component(absolute "${guideDir}/${path}" ABSOLUTE)
+      list(APPEND shown "${absolute}")
+    endwhile()
+
+    file(READ "${GUIDE}" text)
+    string(REGEX MATCHALL "\n```json\n" jsonBlocks "${text}")
+    string(REGEX MATCHALL " -->\n```json\n" markedBlocks "${text}")
+    list(LENGTH jsonBlocks jsonCount)
+    list(LENGTH markedBlocks markedCount)
+    if(NOT jsonCount EQUAL markedCount)
+      message(FATAL_ERROR "${GUIDE}: a JSON code block without a file marker")
+    endif()
+    file(GLOB games "${GAMES_DIR}/*.json")
+    foreach(game IN LISTS games)
+      if(NOT game IN_LIST shown)
+        message(FATAL_ERROR "${GUIDE}: ${game} is not shown in the guide")
+      endif()
+    endforeach()
+
+  elseif(THICKET_CHECK STREQUAL "install")
+    # Installs the build into a fresh prefix and plays the installed examples
+    # with the installed binary.
+    file(REMOVE_RECURSE "${PREFIX}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+      OUTPUT_QUIET RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "cmake --install failed: ${status}")
+    endif()
+    set(binary "${PREFIX}/${BINDIR}/thicket")
+    foreach(file "${binary}" "${PREFIX}/${MANDIR}/man6/thicket.6"
+                 "${PREFIX}/${DOCDIR}/game-format.md" "${PREFIX}/${DOCDIR}/README.md")
+      if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "not installed: ${file}")
+      endif()
+    endforeach()
+    execute_process(COMMAND "${binary}" --version INPUT_FILE /dev/null
+      OUTPUT_VARIABLE version RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0" OR NOT version STREQUAL "thicket ${VERSION}\n")
+      message(FATAL_ERROR "installed thicket --version gave ${status}: ${version}")
+    endif()
+    thicket_replay_all("${binary}" "${PREFIX}/${DOCDIR}/examples")
+    file(REMOVE_RECURSE "${PREFIX}")
+
+  else()
+    message(FATAL_ERROR "unknown THICKET_CHECK: '${THICKET_CHECK}'")
+  endif()
+  return()
+endif()
+
+# The version that thicket --version reports, from the project's version.
+target_compile_definitions(thicket_core PRIVATE THICKET_VERSION="${PROJECT_VERSION}")
+
+include(GNUInstallDirs)
+
+install(TARGETS thicket RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/thicket.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  FILES_MATCHING PATTERN "*.md" PATTERN "examples" EXCLUDE)
+# The example games, each with its walkthrough and recorded transcript.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package: cpack -G DEB in the build directory.
+set(CPACK_PACKAGE_NAME thicket)
+set(CPACK_PACKAGE_VENDOR "thicket")
+set(CPACK_PACKAGE_CONTACT "thicket maintainers <thicket@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console interpreter for text adventures written as JSON")
+set(CPACK_PACKAGE_DESCRIPTION
+  "thicket plays text adventures written entirely as data: one JSON game file
+holds the synonyms, the command tree of words a player can type, status
+overlays, and the actions that print text, set variables and end the game.
+Example games and a guide for game authors are included.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps derives the library dependencies (libjsoncpp25 among them)
+# from the binary itself; without it they are named by hand.
+find_program(THICKET_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(THICKET_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjsoncpp25 (>= 1.9.5), libstdc++6, libgcc-s1, libc6")
+endif()
+include(CPack)
+
+if(BUILD_TESTING)
+  set(thicketScript "${CMAKE_CURRENT_LIST_FILE}")
+
+  # Each example game played through its walkthrough, output compared with its
+  # transcript byte for byte.
+  file(GLOB thicketExampleGames CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/examples/*.json"
+    "${CMAKE_CURRENT_SOURCE_DIR}/docs/examples/*.json")
+  foreach(game IN LISTS thicketExampleGames)
+    get_filename_component(name "${game}" NAME_WE)
+    get_filename_component(dir "${game}" DIRECTORY)
+    if(dir MATCHES "/docs/examples$")
+      set(testName "guide_example_${name}")
+    else()
+      set(testName "example_${name}")
+    endif()
+    add_test(NAME ${testName}
+      COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=replay
+        -DBINARY=$<TARGET_FILE:thicket> -DGAME=${game}
+        -DWALKTHROUGH=${dir}/${name}.walkthrough -DTRANSCRIPT=${dir}/${name}.transcript
+        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
+  endforeach()
+
+  # The guide's code blocks are the tested files, character for character.
+  add_test(NAME guide_code_blocks
+    COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=guide
+      -DGUIDE=${CMAKE_CURRENT_SOURCE_DIR}/docs/game-format.md
+      -DGAMES_DIR=${CMAKE_CURRENT_SOURCE_DIR}/docs/examples -P ${thicketScript})
+
+  # Install into a scratch prefix and play the installed examples.
+  add_test(NAME install_and_play
+    COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=install
+      -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
+      -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
+      -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
+      -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
+
+  # The man page, checked by groff with all warnings on.
+  find_program(THICKET_GROFF groff)
+  if(THICKET_GROFF)
+    add_test(NAME man_page_lint
+      COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
+    # groff warns on standard error but still exits 0.
+    set_tests_properties(man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  endif()
+endif()

@@ -1,11 +1,40 @@
 #include "driver/thicket.h"
 
+#include <ostream>
 #include <string>
 
 #include "actions/execute_action.h"
 #include "driver/session.h"
 #include "game/game_file.h"
 #include "match/process_command.h"
+
+#ifndef THICKET_VERSION
+#error "THICKET_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: thicket [GAMEFILE]\n"
+    "       thicket --help | --version\n"
+    "\n"
+    "Plays the text adventure held in GAMEFILE, a JSON game file (default:\n"
+    "game.txt in the working directory). Type a command after the prompt \"-> \".\n"
+    "The game ends when one of its actions ends it, or when input ends.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the game was played to its end\n"
+    "  1  the game file could not be loaded; the message is shown on standard\n"
+    "     error and thicket waits for Enter before it exits\n"
+    "\n"
+    "A game file named --help or --version is played as ./--help or ./--version.\n"
+    "\n"
+    "Manual: man 6 thicket. Writing games: game-format.md, installed with the\n"
+    "documentation in share/doc/thicket, beside the example games.\n";
+
+constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
+
+}  // namespace
 
 void playGame(Session& session, Json::Value& document) {
   const Json::Value& tree = document["game"];
@@ -29,6 +58,15 @@ void playGame(Session& session, Json::Value& document) {
 
 int runThicket(int argc, const char* const* argv, std::istream& in,
                std::ostream& out, std::ostream& err) {
+  // Only the first argument is looked at, and only these two exact words: any
+  // other name is a game file's path, and ./--help reaches a file so named.
+  if (argc >= 2) {
+    const std::string first = argv[1];
+    if (first == "--help" || first == "--version") {
+      out << (first == "--help" ? kUsage : kVersion) << std::flush;
+      return 0;
+    }
+  }
   Session session(in, out, err);
   const std::string path = argc >= 2 ? argv[1] : kDefaultGamePath;
   Json::Value document;
