@@ -6,6 +6,8 @@
 # THICKET_CHECK naming the check; that part comes first and ends the script.
 
 if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.18)
+
   # Runs BINARY on GAME with the bytes of WALKTHROUGH on standard input and
   # fails unless standard output is exactly TRANSCRIPT, standard error is empty
   # and the exit status is 0. On a mismatch the difference is shown.
