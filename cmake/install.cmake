@@ -55,67 +55,85 @@ if(CMAKE_SCRIPT_MODE_FILE)
     thicket_replay("${BINARY}" "${GAME}" "${WALKTHROUGH}" "${TRANSCRIPT}")
 
   elseif(THICKET_CHECK STREQUAL "guide")
-    # Every code block of the guide that is headed by a line
+    # Checks the code blocks of a document (GUIDE) against the files they
+    # show. A block headed by the line
     #   <!-- file: PATH -->
-    # must hold exactly the text of PATH (relative to the guide), and every
-    # JSON block must be headed so: no game text in the guide goes untested.
-    # Every game in GAMES_DIR must be shown in the guide.
+    # must hold exactly the text of PATH (relative to the document). A block
+    # headed by
+    #   <!-- excerpt: PATH -->
+    # is a played session: with what the player typed after each "-> "
+    # removed, it must occur in PATH, a transcript. Every JSON block must be a
+    # file block, so no game text goes untested, and when GAMES_DIR is given,
+    # every game in it must be shown.
     get_filename_component(guideDir "${GUIDE}" DIRECTORY)
-    file(READ "${GUIDE}" rest)
-    set(shown "")
-    set(marker "<!-- file: ")
-    while(TRUE)
-      string(FIND "${rest}" "${marker}" at)
-      if(at EQUAL -1)
-        break()
-      endif()
-      string(LENGTH "${marker}" markerLength)
-      math(EXPR at "${at} + ${markerLength}")
-      string(SUBSTRING "${rest}" ${at} -1 rest)
-      string(FIND "${rest}" " -->\n```" end)
-      if(end EQUAL -1)
-        message(FATAL_ERROR "${GUIDE}: a file marker not followed by a code block")
-      endif()
-      string(SUBSTRING "${rest}" 0 ${end} path)
-      # Skip the marker's end and the opening fence line.
-      string(SUBSTRING "${rest}" ${end} -1 rest)
-      string(FIND "${rest}" "```" fence)
-      string(SUBSTRING "${rest}" ${fence} -1 rest)
-      string(FIND "${rest}" "\n" lineEnd)
-      math(EXPR lineEnd "${lineEnd} + 1")
-      string(SUBSTRING "${rest}" ${lineEnd} -1 rest)
-      string(FIND "${rest}" "\n```" close)
-      if(close EQUAL -1)
-        message(FATAL_ERROR "${GUIDE}: the code block of ${path} is not closed")
-      endif()
-      math(EXPR blockLength "${close} + 1")
-      string(SUBSTRING "${rest}" 0 ${blockLength} block)
-      string(SUBSTRING "${rest}" ${blockLength} -1 rest)
-      if(NOT EXISTS "${guideDir}/${path}")
-        message(FATAL_ERROR "${GUIDE}: ${path} does not exist")
-      endif()
-      file(READ "${guideDir}/${path}" want)
-      if(NOT block STREQUAL want)
-        message(FATAL_ERROR "${GUIDE}: the code block under ${path} differs from the file")
-      endif()
-      get_filename_component(absolute "${guideDir}/${path}" ABSOLUTE)
-      list(APPEND shown "${absolute}")
-    endwhile()
-
     file(READ "${GUIDE}" text)
+    set(shown "")
+    foreach(kind file excerpt)
+      set(rest "${text}")
+      set(marker "<!-- ${kind}: ")
+      string(LENGTH "${marker}" markerLength)
+      while(TRUE)
+        string(FIND "${rest}" "${marker}" at)
+        if(at EQUAL -1)
+          break()
+        endif()
+        math(EXPR at "${at} + ${markerLength}")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+        string(FIND "${rest}" " -->\n```" end)
+        if(end EQUAL -1)
+          message(FATAL_ERROR "${GUIDE}: a ${kind} marker not followed by a code block")
+        endif()
+        string(SUBSTRING "${rest}" 0 ${end} path)
+        # Skip the marker's end and the opening fence line.
+        string(SUBSTRING "${rest}" ${end} -1 rest)
+        string(FIND "${rest}" "\n" lineEnd)
+        math(EXPR lineEnd "${lineEnd} + 1")
+        string(SUBSTRING "${rest}" ${lineEnd} -1 rest)
+        string(FIND "${rest}" "\n" lineEnd)
+        math(EXPR lineEnd "${lineEnd} + 1")
+        string(SUBSTRING "${rest}" ${lineEnd} -1 rest)
+        string(FIND "${rest}" "\n```" close)
+        if(close EQUAL -1)
+          message(FATAL_ERROR "${GUIDE}: the code block of ${path} is not closed")
+        endif()
+        math(EXPR blockLength "${close} + 1")
+        string(SUBSTRING "${rest}" 0 ${blockLength} block)
+        string(SUBSTRING "${rest}" ${blockLength} -1 rest)
+        if(NOT EXISTS "${guideDir}/${path}")
+          message(FATAL_ERROR "${GUIDE}: ${path} does not exist")
+        endif()
+        file(READ "${guideDir}/${path}" want)
+        if(kind STREQUAL "file")
+          if(NOT block STREQUAL want)
+            message(FATAL_ERROR "${GUIDE}: the code block under ${path} differs from the file")
+          endif()
+          get_filename_component(absolute "${guideDir}/${path}" ABSOLUTE)
+          list(APPEND shown "${absolute}")
+        else()
+          string(REGEX REPLACE "(^|\n)-> [^\n]*\n" "\\1-> " played "${block}")
+          string(FIND "${want}" "${played}" found)
+          if(found EQUAL -1)
+            message(FATAL_ERROR "${GUIDE}: the session under ${path} is not in the transcript")
+          endif()
+        endif()
+      endwhile()
+    endforeach()
+
     string(REGEX MATCHALL "\n```json\n" jsonBlocks "${text}")
-    string(REGEX MATCHALL " -->\n```json\n" markedBlocks "${text}")
+    string(REGEX MATCHALL "<!-- file: [^\n]* -->\n```json\n" markedBlocks "${text}")
     list(LENGTH jsonBlocks jsonCount)
     list(LENGTH markedBlocks markedCount)
     if(NOT jsonCount EQUAL markedCount)
       message(FATAL_ERROR "${GUIDE}: a JSON code block without a file marker")
     endif()
-    file(GLOB games "${GAMES_DIR}/*.json")
-    foreach(game IN LISTS games)
-      if(NOT game IN_LIST shown)
-        message(FATAL_ERROR "${GUIDE}: ${game} is not shown in the guide")
-      endif()
-    endforeach()
+    if(GAMES_DIR)
+      file(GLOB games "${GAMES_DIR}/*.json")
+      foreach(game IN LISTS games)
+        if(NOT game IN_LIST shown)
+          message(FATAL_ERROR "${GUIDE}: ${game} is not shown in the guide")
+        endif()
+      endforeach()
+    endif()
 
   elseif(THICKET_CHECK STREQUAL "install")
     # Installs the build into a fresh prefix and plays the installed examples
@@ -213,6 +231,10 @@ if(BUILD_TESTING)
     COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=guide
       -DGUIDE=${CMAKE_CURRENT_SOURCE_DIR}/docs/game-format.md
       -DGAMES_DIR=${CMAKE_CURRENT_SOURCE_DIR}/docs/examples -P ${thicketScript})
+  # The README's sample session is part of a real transcript.
+  add_test(NAME readme_code_blocks
+    COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=guide
+      -DGUIDE=${CMAKE_CURRENT_SOURCE_DIR}/README.md -P ${thicketScript})
 
   # Install into a scratch prefix and play the installed examples.
   add_test(NAME install_and_play
