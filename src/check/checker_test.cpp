@@ -1,0 +1,118 @@
+#include "check/checker.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "check/command_loop.h"
+#include "game/game_file.h"
+
+namespace {
+
+// The findings of a game as "code@line:column" words, in order.
+std::string findingsOf(const std::string& text) {
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  if (!loadGameText(text, &document, synonyms, &err)) return "load failed: " + err;
+  const LineIndex lines(text);
+  std::string result;
+  for (const Finding& finding : checkGame(text, document, synonyms)) {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    lines.locate(finding.offset, &line, &column);
+    if (!result.empty()) result += ' ';
+    result += finding.code + "@" + std::to_string(line) + ":" + std::to_string(column);
+  }
+  return result;
+}
+
+TEST(CheckGame, JudgesVariablesOnlyByNamesWrittenOut) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string findings;
+  };
+  const Case kCases[] = {
+      {"set and read", R"({"synonyms":[],"start":["s:a=1","%a%"]})", ""},
+      {"remainder needs no s:", R"({"synonyms":[],"start":["%remainder%","s:remainder=x"]})", ""},
+      {"prompt form sets the whole text", R"({"synonyms":[],"start":["s:my name","%my name%"]})",
+       ""},
+      {"empty name", R"({"synonyms":[],"start":["s:=x","[%%]"]})", ""},
+      {"read once per text", R"({"synonyms":[],"start":["%a% %a%"]})", "unset-variable@1:25"},
+      {"built set name is skipped",
+       R"({"synonyms":[],"start":["s:%who%=x","s:who=door","s:door=1"]})",
+       "unread-variable@1:50"},
+      {"built condition name is skipped",
+       R"({"synonyms":[],"game":{"*status*":{"*if*":"%who%=a","x":1}},"start":"s:who=b"})",
+       ""},
+      {"condition value references are reads",
+       R"({"synonyms":[],"game":{"*status*":{"*if*":"a=%b%","x":1}},"start":"s:a=1"})",
+       "unset-variable@1:43"},
+      {"condition with only a reference may get its = from it",
+       R"({"synonyms":[],"game":{"*status*":{"*if*":"%c%","x":1}},"start":"s:c=a=1"})", ""},
+      {"directive text stops at NUL",
+       "{\"synonyms\":[],\"start\":\"s:a=1\\u0000%b%\",\"end\":\"%a%\"}", ""},
+      {"plain text is read whole",
+       "{\"synonyms\":[],\"start\":\"x\\u0000%b%\"}", "unset-variable@1:24"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.findings, findingsOf(c.game));
+  }
+}
+
+TEST(CheckGame, FollowsKeyNormalization) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string findings;
+  };
+  const Case kCases[] = {
+      {"repeat of one spelling", R"({"synonyms":[],"game":{"a":1,"a":2}})", "duplicate-key@1:30"},
+      {"collision reported at the losers",
+       R"({"synonyms":[],"game":{"look":1,"LOOK":2,"Look":3}})",
+       "case-collision@1:24 case-collision@1:33"},
+      {"repeat and collision",
+       R"({"synonyms":[],"game":{"Go":1,"go":2,"Go":3}})",
+       "case-collision@1:31 duplicate-key@1:38"},
+      {"objects in nested arrays keep their case",
+       R"({"synonyms":[],"start":[["x",{"A":1,"a":2}]]})", ""},
+      {"top level collides too", R"({"synonyms":[],"Start":"a","start":"b"})",
+       "case-collision@1:28"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.findings, findingsOf(c.game));
+  }
+}
+
+TEST(CheckGame, ReportsEachOverlayProblemOnce) {
+  EXPECT_EQ("bad-condition@1:36",
+            findingsOf(R"({"synonyms":[],"game":{"*status*":{"*if*":null,"x":1}}})"));
+  EXPECT_EQ("bad-overlay@1:36 bad-overlay@1:41 unset-variable@1:53",
+            findingsOf(R"({"synonyms":[],"game":{"*status*":[null,"a",{"*if*":"a=","x":1}]}})"));
+  EXPECT_EQ("null-member@1:24", findingsOf(R"({"synonyms":[],"game":{"*status*":null}})"));
+}
+
+TEST(CommandLoop, MatchesWithNoOverlayActive) {
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  const std::string text =
+      R"({"synonyms":[{"word":"look","subs":["l"]}],
+          "game":{"look":"c:l","*status*":{"*if*":"a=","look":"x"},"":"c:zzz"}})";
+  ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
+  const Json::Value tree = withoutOverlays(document["game"]);
+  EXPECT_FALSE(tree.isMember("*status*"));
+  const std::size_t look = static_cast<std::size_t>(document["game"]["look"].getOffsetStart());
+  const std::size_t fallback = static_cast<std::size_t>(document["game"][""].getOffsetStart());
+  EXPECT_TRUE(selectsActionAt(tree, synonyms, "l", look));
+  EXPECT_TRUE(selectsActionAt(tree, synonyms, "LOOK around", look));
+  EXPECT_FALSE(selectsActionAt(tree, synonyms, "zzz", look));
+  EXPECT_TRUE(selectsActionAt(tree, synonyms, "zzz", fallback));
+  // With the overlay active, look would select "x" instead.
+  EXPECT_FALSE(selectsActionAt(document["game"], synonyms, "look", look));
+}
+
+}  // namespace

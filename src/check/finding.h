@@ -1,0 +1,44 @@
+// Findings of the checker: what is reported about a game file, where, and
+// how it is written as one line that editors and CI tools understand.
+#ifndef CHECK_FINDING_H_
+#define CHECK_FINDING_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Notes do not change the exit status; warnings make it 2; errors make it 1.
+enum class Severity { kNote, kWarning, kError };
+
+// A finding that points at no place in the file.
+constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
+
+struct Finding {
+  Severity severity;
+  std::size_t offset;   // byte offset in the file's text, or kNoOffset
+  std::string message;  // without the code
+  std::string code;     // the stable code, e.g. "null-member"
+};
+
+// Lines and columns of byte offsets in one text, counted from 1 as the JSON
+// reader counts them: CR LF, a lone CR and a lone LF each end a line, and a
+// column is a count of bytes.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text);
+
+  // Sets *line and *column for offset; an offset past the end is placed at
+  // the end of the text.
+  void locate(std::size_t offset, std::size_t* line, std::size_t* column) const;
+
+ private:
+  std::size_t size_;
+  std::vector<std::size_t> lineStarts_;
+};
+
+// "PATH:LINE:COLUMN: warning: MESSAGE [CODE]\n", or "PATH: ..." when the
+// finding has no offset or no index is given.
+std::string formatFinding(const std::string& path, const LineIndex* lines,
+                          const Finding& finding);
+
+#endif  // CHECK_FINDING_H_

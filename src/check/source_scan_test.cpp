@@ -1,0 +1,64 @@
+#include "check/source_scan.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Objects as "offset[*]{key@keyOffset>valueOffset ...}", * when normalized.
+std::string describe(const std::vector<ObjectSite>& objects) {
+  std::string text;
+  for (const ObjectSite& object : objects) {
+    text += std::to_string(object.offset) + (object.normalized ? "*" : "") + "{";
+    for (const MemberSite& member : object.members) {
+      text += member.key + "@" + std::to_string(member.keyOffset) + ">" +
+              std::to_string(member.valueOffset) + " ";
+    }
+    text += "} ";
+  }
+  return text;
+}
+
+TEST(ScanObjects, FindsKeysValuesAndRepeats) {
+  struct Case {
+    std::string text;
+    std::string objects;
+  };
+  const Case kCases[] = {
+      {"{}", "0*{} "},
+      {"{\"a\":1,\"A\":2,\"a\":3}", "0*{a@1>5 A@7>11 a@13>17 } "},
+      {" /* c */ {\"a\" // x\n : /**/ \"v\"} trailing {\"b\":1}",
+       "9*{a@10>27 } "},
+      {"{\"k\\u0061\":{\"b\":[{\"c\":[]}]}}", "0*{ka@1>11 } 11*{b@12>16 } 17*{c@18>22 } "},
+      {"{\"a\":[[{\"X\":1}],{\"Y\":{\"Z\":2}}]}",
+       "0*{a@1>5 } 7{X@8>12 } 16*{Y@17>21 } 21*{Z@22>26 } "},
+      {"{\"s\":\"a \\\"}\\\" b\",\"t\":[1,true,null,-2.5e3]}", "0*{s@1>5 t@17>21 } "},
+      {"{\"a\":[{\"b\":[{\"c\":{\"d\":1}}]}]}",
+       "0*{a@1>5 } 6*{b@7>11 } 12*{c@13>17 } 17*{d@18>22 } "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.objects, describe(scanObjects(c.text)));
+  }
+}
+
+TEST(ScanObjects, MarksObjectsThatLoadingLeavesAlone) {
+  // Objects in an array inside an array keep their keys, and so does
+  // everything below them.
+  EXPECT_EQ("0*{a@1>5 } 7{B@8>12 } 12{C@13>17 } ",
+            describe(scanObjects("{\"a\":[[{\"B\":{\"C\":1}}]]}")));
+}
+
+TEST(ScanObjects, StopsQuietlyOnTextTheReaderRefuses) {
+  const std::string kBroken[] = {"", "{", "{\"a\"", "{\"a\":", "{\"a\":1,", "{\"a\" 1}",
+                                 "{\"a\":\"x", "{\"a\":1]", "[1,,2]", "{/* open"};
+  for (const std::string& text : kBroken) {
+    SCOPED_TRACE(text);
+    scanObjects(text);
+  }
+  EXPECT_EQ("0*{a@1>5 } ", describe(scanObjects("{\"a\":1,")));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "check/thicket_check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
+#include <json/value.h>
+
+#include "check/checker.h"
+#include "check/finding.h"
+#include "game/game_file.h"
+#include "vars/variable_table.h"
+
+const char kThicketCheckVersion[] = THICKET_VERSION;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: thicket-check [OPTION]... [GAMEFILE]...\n"
+    "Checks thicket game files for mistakes that would otherwise show only in play.\n"
+    "With no GAMEFILE, checks game.txt, the file that thicket plays by default.\n"
+    "\n"
+    "Each finding is one line on standard output:\n"
+    "  GAMEFILE:LINE:COLUMN: warning: MESSAGE [CODE]\n"
+    "with \"error\" for a file that thicket cannot load (its message exactly as\n"
+    "thicket shows it) and \"note\" for what is merely unusual.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         take every later argument as a file, even one starting with -\n"
+    "\n"
+    "Exit status: 0 when there is no warning and no error, 1 when a file cannot be\n"
+    "loaded or the arguments are wrong, 2 when there are warnings but no error.\n"
+    "Notes do not change the exit status.\n"
+    "\n"
+    "Every finding and its code is explained in docs/thicket-check.md.\n";
+
+std::string withoutTrailingLineEnds(const std::string& message) {
+  const std::size_t last = message.find_last_not_of("\r\n");
+  return last == std::string::npos ? std::string() : message.substr(0, last + 1);
+}
+
+// A syntax error names its place as "* Line N, Column M" first of all.
+std::string syntaxErrorPlace(const std::string& message) {
+  const std::size_t prefix = std::strlen(kSyntaxErrorPrefix);
+  if (message.compare(0, prefix, kSyntaxErrorPrefix) != 0) return "";
+  unsigned long line = 0;
+  unsigned long column = 0;
+  if (std::sscanf(message.c_str() + prefix, "* Line %lu, Column %lu", &line, &column) != 2) {
+    return "";
+  }
+  return ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int checkFile(const std::string& path, std::ostream& out) {
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string message;
+  if (!loadGame(path, &document, synonyms, &message)) {
+    const Finding finding{Severity::kError, kNoOffset, withoutTrailingLineEnds(message),
+                          "load-error"};
+    out << formatFinding(path + syntaxErrorPlace(message), nullptr, finding);
+    return 1;
+  }
+  // The document keeps the offsets of its values; the text gives them lines
+  // and columns, and the keys as they were written.
+  const std::string text = readText(path);
+  const LineIndex lines(text);
+  int status = 0;
+  for (const Finding& finding : checkGame(text, document, synonyms)) {
+    if (finding.severity == Severity::kWarning) status = 2;
+    out << formatFinding(path, &lines, finding);
+  }
+  return status;
+}
+
+int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--help") {
+      out << kUsage;
+      return 0;
+    } else if (options && arg == "--version") {
+      out << "thicket-check " << kThicketCheckVersion << "\n";
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      err << "thicket-check: unknown option " << arg << "\n"
+          << "Try 'thicket-check --help' for more information.\n";
+      return 1;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) files.push_back(kDefaultGamePath);
+  int status = 0;
+  for (const std::string& path : files) {
+    const int fileStatus = checkFile(path, out);
+    if (fileStatus == 1 || status == 1) {
+      status = 1;
+    } else if (fileStatus == 2) {
+      status = 2;
+    }
+  }
+  out.flush();
+  return status;
+}
