@@ -1,0 +1,122 @@
+// Microbenchmarks of the per-line work: tokenizing, variants, substitution,
+// wrapping, candidate expansion and selection, and a whole line through
+// processCommand as the number of active overlays on the visited nodes grows.
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <json/value.h>
+
+#include "console/console.h"
+#include "driver/session.h"
+#include "match/candidates.h"
+#include "match/process_command.h"
+#include "match/tokenizer.h"
+#include "vars/variable_table.h"
+
+namespace {
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+const char kLine[] = "Open the Door, with the RUSTY key - quickly";
+
+void BM_TokenizeInput(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string line = kLine;
+    benchmark::DoNotOptimize(tokenizeInput(line));
+  }
+}
+BENCHMARK(BM_TokenizeInput);
+
+void BM_BuildVariants(benchmark::State& state) {
+  SynonymTable synonyms;
+  for (int i = 0; i < 1000; ++i) synonyms["w" + std::to_string(i)] = "canon";
+  synonyms["key"] = "keys";
+  const std::string word = "key";
+  for (auto _ : state) benchmark::DoNotOptimize(buildVariants(synonyms, word));
+}
+BENCHMARK(BM_BuildVariants);
+
+void BM_SubstituteVariables(benchmark::State& state) {
+  VariableTable variables{{"remainder", "rusty key "}, {"mode", "day"}, {"who", "guard"}};
+  const std::string text =
+      state.range(0) == 0 ? "A damp cellar. A door leads north."
+                          : "You open it %remainder%while the %who% sleeps; it is %mode%.";
+  for (auto _ : state) benchmark::DoNotOptimize(substituteVariables(variables, text));
+}
+BENCHMARK(BM_SubstituteVariables)->Arg(0)->Arg(1);
+
+void BM_WrapText(benchmark::State& state) {
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "lorem ipsum ";
+  for (auto _ : state) benchmark::DoNotOptimize(wrapText(text));
+}
+BENCHMARK(BM_WrapText)->Arg(40)->Arg(400)->Arg(4000);
+
+// A node with `overlays` active overlays, each holding a word that leads on,
+// and `words` children that are command nodes of the same shape, `levels`
+// deep. The leaves are texts.
+Json::Value makeTree(int levels, int words, int overlays) {
+  if (levels == 0) return Json::Value("Done.");
+  Json::Value node(Json::objectValue);
+  node[""] = "What?";
+  for (int w = 0; w < words; ++w) node["w" + std::to_string(w)] = makeTree(levels - 1, words, overlays);
+  for (int o = 0; o < overlays; ++o) {
+    Json::Value overlay(Json::objectValue);
+    overlay["*if*"] = "mode=day";
+    overlay["w" + std::to_string(o % words)] = "Lit.";
+    node["*status*"].append(overlay);
+  }
+  return node;
+}
+
+void BM_ExpandCandidates(benchmark::State& state) {
+  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)));
+  const VariableTable variables{{"mode", "day"}};
+  const VariantList variants{"w3", "w5"};
+  for (auto _ : state) {
+    CandidateList list;
+    collectCandidates(variables, list, tree, 0, 0);
+    expandCandidates(variables, list, variants, 1);
+    expandCandidates(variables, list, variants, 2);
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+BENCHMARK(BM_ExpandCandidates)->Arg(0)->Arg(2)->Arg(8);
+
+void BM_SelectCandidate(benchmark::State& state) {
+  const Json::Value action("Done.");
+  const Json::Value node(Json::objectValue);
+  CandidateList list;
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
+    list.push_back(Candidate{i % 4, i % 3, i % 2 == 0 ? &action : &node});
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(selectCandidate(list));
+}
+BENCHMARK(BM_SelectCandidate)->Arg(8)->Arg(64);
+
+// One typed line of three words through the whole matcher and action, with
+// state.range(0) active overlays on every visited node. The cost of a line
+// grows with the records that the overlays add.
+void BM_ProcessCommand(benchmark::State& state) {
+  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)));
+  NullBuffer nullBuffer;
+  std::ostream out(&nullBuffer);
+  std::istringstream in;
+  Session session(in, out, out);
+  session.variables["mode"] = "day";
+  for (auto _ : state) {
+    std::string line = "W1 the w2, w3";
+    processCommand(session, tree, line);
+  }
+}
+BENCHMARK(BM_ProcessCommand)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+
+}  // namespace
+
+BENCHMARK_MAIN();
