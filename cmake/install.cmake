@@ -145,7 +145,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(FATAL_ERROR "cmake --install failed: ${status}")
     endif()
     set(binary "${PREFIX}/${BINDIR}/thicket")
-    foreach(file "${binary}" "${PREFIX}/${MANDIR}/man6/thicket.6"
+    foreach(file "${binary}" "${PREFIX}/${MANDIR}/man6/${MANPAGE}"
                  "${PREFIX}/${DOCDIR}/game-format.md" "${PREFIX}/${DOCDIR}/README.md")
       if(NOT EXISTS "${file}")
         message(FATAL_ERROR "not installed: ${file}")
@@ -171,7 +171,20 @@ target_compile_definitions(thicket_core PRIVATE THICKET_VERSION="${PROJECT_VERSI
 include(GNUInstallDirs)
 
 install(TARGETS thicket RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/thicket.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Debian ships man pages compressed with gzip -9n (no name or time stamp in
+# the header, so the result does not change from build to build).
+find_program(THICKET_GZIP gzip)
+if(THICKET_GZIP)
+  set(thicketManPage ${CMAKE_CURRENT_BINARY_DIR}/thicket.6.gz)
+  add_custom_command(OUTPUT ${thicketManPage}
+    COMMAND ${THICKET_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6 > ${thicketManPage}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6
+    COMMENT "Compressing the man page")
+  add_custom_target(thicket_man_page ALL DEPENDS ${thicketManPage})
+else()
+  set(thicketManPage ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
+endif()
+install(FILES ${thicketManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "examples" EXCLUDE)
@@ -204,6 +217,7 @@ endif()
 include(CPack)
 
 if(BUILD_TESTING)
+  get_filename_component(thicketManPageName "${thicketManPage}" NAME)
   set(thicketScript "${CMAKE_CURRENT_LIST_FILE}")
 
   # Each example game played through its walkthrough, output compared with its
@@ -242,6 +256,7 @@ if(BUILD_TESTING)
       -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
       -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
+      -DMANPAGE=${thicketManPageName}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
 
