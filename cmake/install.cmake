@@ -188,8 +188,10 @@ install(FILES ${thicketManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "examples" EXCLUDE)
-# The example games, each with its walkthrough and recorded transcript.
-install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The example games, each with its walkthrough and recorded transcript: the
+# bundled adventures and the games of the author's guide, which links to them
+# as examples/NAME.
+install(DIRECTORY examples/ docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package: cpack -G DEB in the build directory.
 set(CPACK_PACKAGE_NAME thicket)
