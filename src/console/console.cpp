@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -10,27 +11,38 @@ constexpr std::size_t kLineWidth = 80;
 
 }  // namespace
 
-std::string wrapText(std::string text) {
-  // p is the last index of the current 80-byte window; the window's line
-  // starts at p - 79. A line is folded only while 80 or more bytes remain.
-  std::size_t p = kLineWidth - 1;
-  while (p < text.size()) {
-    const std::size_t start = p - (kLineWidth - 1);
-    const std::size_t feed = text.find('\n', start);
-    if (feed != std::string::npos && feed <= p) {
-      p = feed + kLineWidth;
+std::string wrapText(const std::string& text) {
+  // Each line starts at `start` in text and is decided inside its 80-byte
+  // window start .. start + 79; a line is folded only while 80 or more bytes
+  // remain. Changes happen only before the next line's start, so the folded
+  // text is built as we go instead of by inserting into text, and the search
+  // for a line feed stays inside the window: long texts cost linear time.
+  std::string folded;
+  folded.reserve(text.size() + text.size() / (kLineWidth - 1) + 1);
+  const char* const data = text.data();
+  std::size_t start = 0;
+  while (text.size() - start >= kLineWidth) {
+    const char* const window = data + start;
+    if (const void* feed = std::memchr(window, '\n', kLineWidth)) {
+      const std::size_t end = static_cast<const char*>(feed) - data + 1;
+      folded.append(window, end - start);
+      start = end;
       continue;
     }
-    const std::size_t space = text.rfind(' ', p);
-    if (space != std::string::npos && space >= start) {
-      text[space] = '\n';
-      p = space + kLineWidth;
+    std::size_t space = start + kLineWidth;
+    while (space > start && data[space - 1] != ' ') --space;
+    if (space > start) {
+      folded.append(window, space - 1 - start);
+      folded += '\n';
+      start = space;
       continue;
     }
-    text.insert(p, 1, '\n');
-    p += kLineWidth;
+    folded.append(window, kLineWidth - 1);
+    folded += '\n';
+    start += kLineWidth - 1;
   }
-  return text;
+  folded.append(data + start, text.size() - start);
+  return folded;
 }
 
 Console::Console(std::istream& in, std::ostream& out, std::ostream& err)

@@ -12,7 +12,7 @@
 // Folds text into lines of at most 79 bytes, breaking at the rightmost space of
 // each 80-byte window, keeping line feeds already in the text, and cutting
 // after 79 bytes where a window holds neither. Adds no final line feed.
-std::string wrapText(std::string text);
+std::string wrapText(const std::string& text);
 
 class Console {
  public:

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -44,6 +45,52 @@ TEST(Console, WrapTextFoldsAtTheRightmostSpaceOfEachWindow) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.want, wrapText(c.text));
   }
+}
+
+// The fold as it reads on paper: a window of 80 bytes ending at p, in a copy
+// that grows by one byte at each inserted line feed.
+std::string foldByWindow(std::string text) {
+  std::size_t p = 79;
+  while (p < text.size()) {
+    const std::size_t s = p - 79;
+    const std::size_t n = text.find('\n', s);
+    if (n != std::string::npos && n <= p) {
+      p = n + 80;
+      continue;
+    }
+    std::size_t b = p + 1;
+    while (b > s && text[b - 1] != ' ') --b;
+    if (b > s) {
+      text[b - 1] = '\n';
+      p = b - 1 + 80;
+      continue;
+    }
+    text.insert(p, 1, '\n');
+    p += 80;
+  }
+  return text;
+}
+
+TEST(Console, WrapTextMatchesTheWindowFoldOnLongAndMixedTexts) {
+  std::mt19937 random(20261213);
+  const char bytes[] = {'a', 'b', ' ', ' ', '\n', '\t'};
+  for (int round = 0; round < 2000; ++round) {
+    // Few spaces and feeds in some texts, many in others, so that hard cuts,
+    // breaks at spaces and existing feeds all meet window edges.
+    const std::size_t length = random() % 400;
+    const unsigned sparse = 1 + random() % 60;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += random() % sparse == 0 ? bytes[2 + random() % 4] : bytes[random() % 2];
+    }
+    SCOPED_TRACE(text);
+    ASSERT_EQ(foldByWindow(text), wrapText(text));
+  }
+  const std::string run(1000, 'z');
+  std::string cut;
+  for (std::size_t i = 0; i < run.size(); i += 79) cut += run.substr(i, 79) + "\n";
+  cut.pop_back();
+  EXPECT_EQ(cut, wrapText(run)) << "a long run is cut after every 79th byte";
 }
 
 TEST(Console, PrintWrappedEndsWithOneLineFeedAndEmptyPrintsNothing) {
