@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds and runs every test twice: an optimized build, and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer that stops at the first report.
+# Builds and runs every test twice: an optimized build with g++, and a clang
+# build with AddressSanitizer and UndefinedBehaviorSanitizer that stops at the
+# first report and also builds the fuzz targets, which the tests run briefly.
 set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
-  -DTHICKET_SANITIZE=ON
+  -DCMAKE_CXX_COMPILER=clang++ -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -1,0 +1,507 @@
+// Robustness of the real binary against hostile game files and input: every
+// file of a public JSON corpus, huge and deeply nested game files, huge and
+// binary input lines, runaway c: directives, and closed or vanishing standard
+// streams. Large files are generated into a temporary folder at test time.
+// Every run has a generous hang timeout; memory is checked only against
+// bounds far above what a sound run needs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kHangSeconds = 300;
+
+// Where standard input comes from.
+enum class Input { kFile, kClosed };
+// Where standard output goes.
+enum class Output { kFile, kClosed, kReaderStopsAfter100Bytes };
+
+struct RunSpec {
+  std::vector<std::string> args;
+  Input input = Input::kFile;
+  fs::path stdinPath = "/dev/null";
+  Output output = Output::kFile;
+  bool ignoreSigpipe = false;
+};
+
+struct RunResult {
+  bool timedOut = false;
+  bool exited = false;
+  int status = -1;  // exit status when exited, else the signal number
+  std::string out;
+  std::string err;
+  long maxRssKb = 0;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  ASSERT_TRUE(file.good()) << path;
+}
+
+std::string repeat(const std::string& text, std::size_t times) {
+  std::string result;
+  result.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// Shows control bytes and cuts long texts so that a failure stays readable.
+std::string shown(const std::string& text) {
+  std::string result;
+  for (unsigned char c : text.substr(0, 2000)) {
+    if (c == '\n') {
+      result += "\\n\n";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      result += buf;
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  if (text.size() > 2000) result += "... (" + std::to_string(text.size()) + " bytes)";
+  return result;
+}
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("thicket-robust-" + std::to_string(getpid()) + "-" +
+             std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+// Runs the thicket binary in dir with the given streams, killing it after
+// kHangSeconds. Standard error and, unless it is closed or piped, standard
+// output are captured in files of dir.
+RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
+  const fs::path outPath = dir / "run.stdout";
+  const fs::path errPath = dir / "run.stderr";
+  int pipeFds[2] = {-1, -1};
+  if (spec.output == Output::kReaderStopsAfter100Bytes && pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, spec.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    if (spec.input == Input::kClosed) {
+      close(0);
+    } else {
+      const int fd = open(spec.stdinPath.c_str(), O_RDONLY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(121);
+      close(fd);
+    }
+    if (spec.output == Output::kClosed) {
+      close(1);
+    } else if (spec.output == Output::kReaderStopsAfter100Bytes) {
+      close(pipeFds[0]);
+      if (dup2(pipeFds[1], 1) < 0) _exit(122);
+      close(pipeFds[1]);
+    } else {
+      const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(123);
+      close(fd);
+    }
+    const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(124);
+    close(fd);
+    std::vector<char*> argv{const_cast<char*>(THICKET_BINARY)};
+    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(THICKET_BINARY, argv.data());
+    _exit(125);
+  }
+  RunResult result;
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (spec.output == Output::kReaderStopsAfter100Bytes) {
+    close(pipeFds[1]);
+    std::size_t got = 0;
+    char buf[100];
+    while (got < sizeof buf) {
+      const ssize_t n = read(pipeFds[0], buf + got, sizeof buf - got);
+      if (n <= 0) break;
+      result.out.append(buf + got, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
+    }
+    close(pipeFds[0]);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+  int raw = 0;
+  rusage usage{};
+  while (wait4(pid, &raw, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &raw, 0, &usage);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.exited = WIFEXITED(raw);
+  result.status = result.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
+  result.maxRssKb = usage.ru_maxrss;
+  if (spec.output == Output::kFile) result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+// Runs game (written to game.json) with the given bytes on standard input.
+RunResult play(const TempDir& dir, const std::string& game, const std::string& input) {
+  writeFile(dir / "game.json", game);
+  writeFile(dir / "stdin", input);
+  RunSpec spec;
+  spec.args = {"game.json"};
+  spec.stdinPath = dir / "stdin";
+  return runThicket(dir, spec);
+}
+
+void expectExit(const RunResult& result, int status) {
+  EXPECT_FALSE(result.timedOut) << "still running after " << kHangSeconds << " s";
+  EXPECT_TRUE(result.exited) << "ended by signal " << result.status << "\n"
+                             << shown(result.err);
+  if (result.exited) {
+    EXPECT_EQ(status, result.status) << shown(result.err);
+  }
+}
+
+// The exact output of a whole run: the texts of "start", then one prompt and
+// reply per line, then the prompt at which input ends, then the "end" text.
+std::string transcript(const std::string& start, const std::vector<std::string>& replies,
+                       const std::string& end) {
+  std::string out = start;
+  for (const std::string& reply : replies) out += "\n-> \n" + reply;
+  return out + "\n-> \n" + end;
+}
+
+const char kLoadingMessages[][40] = {
+    "Error opening game file.",          "Game file must be a JSON object.",
+    "Synonyms must be an array.",        "Invalid synonym word or sub list.",
+    "Invalid synonym.",
+};
+constexpr char kSyntaxError[] = "Syntax error:\n";
+
+// Names the loading message that err holds, or returns "" when it holds none
+// or more than one.
+std::string loadingMessageKind(const std::string& err) {
+  if (err.compare(0, std::strlen(kSyntaxError), kSyntaxError) == 0) {
+    const std::string report = err.substr(std::strlen(kSyntaxError));
+    if (report.empty()) return "";
+    for (const char* message : kLoadingMessages) {
+      if (report.find(message) != std::string::npos) return "";
+    }
+    return "Syntax error:";
+  }
+  for (const char* message : kLoadingMessages) {
+    if (err == message) return message;
+  }
+  return "";
+}
+
+TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
+  const fs::path corpus = JSON_TEST_SUITE;
+  if (!fs::is_directory(corpus)) {
+    GTEST_SKIP() << "The JSON test suite is not at " << corpus
+                 << "; put a copy of its test_parsing folder there to run this test.";
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty()) << corpus << " holds no files";
+
+  TempDir dir;
+  writeFile(dir / "stdin", "look\n\nquit now\n");
+  std::map<std::string, int> outcomes;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    RunSpec spec;
+    spec.args = {file.string()};
+    spec.stdinPath = dir / "stdin";
+    const RunResult result = runThicket(dir, spec);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.status << "\n"
+                               << shown(result.err);
+    if (result.status == 0) {
+      EXPECT_EQ("", shown(result.err));
+      ++outcomes["played"];
+    } else {
+      EXPECT_EQ(1, result.status) << shown(result.err);
+      const std::string kind = loadingMessageKind(result.err);
+      EXPECT_NE("", kind) << "not one loading message:\n" << shown(result.err);
+      ++outcomes[kind];
+    }
+  }
+  for (const auto& [outcome, count] : outcomes) {
+    std::printf("  %-36s %d files\n", outcome.c_str(), count);
+  }
+}
+
+TEST(Hostile, FiftyMegabyteGameFilePlays) {
+  TempDir dir;
+  // 400,000 words with synonyms and texts, about 50 MB in all.
+  constexpr int kWords = 400000;
+  std::string game = "{\"Synonyms\": [";
+  for (int i = 0; i < kWords; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) game += ",";
+    game += "{\"Word\": \"w" + n + "\", \"Subs\": [\"s" + n + "\", \"t" + n + "\"]}";
+  }
+  game += "], \"Start\": \"Ready.\", \"Game\": {";
+  const std::string padding(50, '.');
+  for (int i = 0; i < kWords; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) game += ",";
+    game += "\"W" + n + "\": [\"Word " + n + "\", \"" + padding + "\"]";
+  }
+  game += "}}";
+  ASSERT_GT(game.size(), 50u * 1000 * 1000);
+
+  const RunResult result = play(dir, game, "w0\ns123456\nt399999\n");
+  expectExit(result, 0);
+  EXPECT_EQ(shown(transcript("Ready.\n",
+                             {"Word 0\n" + padding + "\n", "Word 123456\n" + padding + "\n",
+                              "Word 399999\n" + padding + "\n"},
+                             "")),
+            shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+  std::printf("  peak memory: %ld kB\n", result.maxRssKb);
+  EXPECT_LT(result.maxRssKb, 3L * 1024 * 1024) << "kB at most";
+}
+
+TEST(Hostile, MegabyteStringsAreKeptAndFolded) {
+  TempDir dir;
+  // Words of 9 letters and a blank: every line folds at its 80th byte.
+  const std::string line = repeat("abcdefghi ", 7) + "abcdefghi";
+  const std::string text = repeat("abcdefghi ", 99999) + "abcdefghi";
+  const std::string key(1000000, 'K');
+  const std::string game = "{\"synonyms\": [], \"game\": {\"say\": \"" + text + "\", \"" + key +
+                           "\": \"never\", \"\": \"%remainder%\"}}";
+  const RunResult result = play(dir, game, "say\n");
+  expectExit(result, 0);
+  EXPECT_EQ(shown(transcript("", {repeat(line + "\n", 12500)}, "")), shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+}
+
+TEST(Hostile, TextWithoutBlanksIsCutEvery79Bytes) {
+  TempDir dir;
+  const std::string game =
+      "{\"synonyms\": [], \"start\": \"" + std::string(100000, 'x') + "\"}";
+  const RunResult result = play(dir, game, "");
+  expectExit(result, 0);
+  EXPECT_EQ(shown(repeat(std::string(79, 'x') + "\n", 1265) + std::string(65, 'x') + "\n" +
+                  transcript("", {}, "")),
+            shown(result.out));
+}
+
+TEST(Hostile, NestingUpToTheLimitLoadsAndOneMoreIsASyntaxError) {
+  const std::string kTooDeep = "Syntax error:\nExceeded stackLimit in readValue().";
+  // Values counted from the top-level object to the innermost value.
+  const struct {
+    const char* what;
+    int levels;
+    std::string game;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"arrays", 1000,
+       "{\"synonyms\": [], \"start\": " + repeat("[", 998) + "\"Deep.\"" + repeat("]", 998) + "}",
+       0, transcript("Deep.\n", {""}, ""), ""},
+      {"arrays", 1001,
+       "{\"synonyms\": [], \"start\": " + repeat("[", 999) + "\"Deep.\"" + repeat("]", 999) + "}",
+       1, "", kTooDeep},
+      {"objects", 1000,
+       "{\"synonyms\": [], \"GAME\": " + repeat("{\"A\": ", 998) + "\"Deep.\"" +
+           repeat("}", 998) + "}",
+       0, transcript("", {"...\n"}, ""), ""},
+      {"objects", 1001,
+       "{\"synonyms\": [], \"GAME\": " + repeat("{\"A\": ", 999) + "\"Deep.\"" +
+           repeat("}", 999) + "}",
+       1, "", kTooDeep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.levels));
+    TempDir dir;
+    const RunResult result = play(dir, c.game, "a a\n");
+    expectExit(result, c.status);
+    EXPECT_EQ(shown(c.out), shown(result.out));
+    EXPECT_EQ(shown(c.err), shown(result.err));
+  }
+}
+
+TEST(Hostile, TenMegabyteLineIsCutAndTheRestDiscarded) {
+  TempDir dir;
+  const std::string game =
+      "{\"synonyms\": [], \"game\": {\"look\": \"You look.\", \"\": \"Huh? %remainder%\"}}";
+  const RunResult result = play(dir, game, repeat("look ", 2000000) + "\nlook\nxyzzy\n");
+  expectExit(result, 0);
+  EXPECT_EQ(shown(transcript("", {"You look.\n", "You look.\n", "Huh? xyzzy \n"}, "")),
+            shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+  std::printf("  peak memory: %ld kB\n", result.maxRssKb);
+  EXPECT_LT(result.maxRssKb, 1024L * 1024) << "kB at most";
+}
+
+TEST(Hostile, NulAndHighBytesInInput) {
+  TempDir dir;
+  const std::string game =
+      "{\"synonyms\": [], \"game\": {\"look\": \"You look.\", \"\\u00e9t\\u00e9\": "
+      "\"Summer.\", \"\": \"%remainder%\"}}";
+  std::string low;
+  std::string high;
+  for (int c = 0x80; c < 0xc0; ++c) low += static_cast<char>(c);
+  for (int c = 0xc0; c <= 0xff; ++c) high += static_cast<char>(c);
+  const std::string input = std::string("\0look\n", 6) + std::string("look\0more\n", 10) +
+                            "\xc3\xa9T\xc3\xa9\n" + "\xc3\x89t\xc3\xa9\n" + low + " " +
+                            high + "\n" + std::string("a\0b\0\n", 5);
+  const RunResult result = play(dir, game, input);
+  expectExit(result, 0);
+  EXPECT_EQ(shown(transcript("",
+                             {"You look.\n", "Summer.\n", "\xc3\x89t\xc3\xa9 \n",
+                              low + "\n" + high + " \n", "a \n"},
+                             "")),
+            shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+}
+
+TEST(Hostile, FanningOutCommandsStopAtTheLimitPerLine) {
+  TempDir dir;
+  const std::string game =
+      "{\"synonyms\": [], \"game\": {\"x\": [\"hit\", \"c:x\", \"c:x\"]}, \"end\": \"Bye.\"}";
+  const RunResult result = play(dir, game, "x\nx\n");
+  expectExit(result, 0);
+  // The typed line and then 10,000 c: directives each print once.
+  const std::string hits = repeat("hit\n", 10001);
+  EXPECT_EQ(shown(transcript("", {hits, hits}, "Bye.\n")), shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+}
+
+TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
+  TempDir dir;
+  // 990 nested arrays around a c: of the same command: 100 commands deep,
+  // about 100,000 nested actions at once.
+  const std::string game = "{\"synonyms\": [], \"game\": {\"x\": " + repeat("[", 990) +
+                           "\"hit\", \"c:x\"" + repeat("]", 990) + "}, \"end\": \"Bye.\"}";
+  const RunResult result = play(dir, game, "x\nx\n");
+  expectExit(result, 0);
+  const std::string hits = repeat("hit\n", 100);
+  EXPECT_EQ(shown(transcript("", {hits, hits}, "Bye.\n")), shown(result.out));
+  EXPECT_EQ("", shown(result.err));
+}
+
+TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
+  const std::string game =
+      "{\"synonyms\": [], \"start\": [\"Name?\", \"s:name\", \"Hi %name%.\", \"p:Wait.\"], "
+      "\"game\": {\"\": \"Huh?\"}, \"end\": \"Bye.\"}";
+  for (const Input input : {Input::kFile, Input::kClosed}) {
+    SCOPED_TRACE(input == Input::kClosed ? "closed" : "/dev/null");
+    TempDir dir;
+    writeFile(dir / "game.json", game);
+    writeFile(dir / "broken.json", "{\"synonyms\": [}");
+    RunSpec spec;
+    spec.args = {"game.json"};
+    spec.input = input;
+    RunResult result = runThicket(dir, spec);
+    expectExit(result, 0);
+    EXPECT_EQ(shown("Name?\n\n-> \nHi .\nWait.\nBye.\n"), shown(result.out));
+    EXPECT_EQ("", shown(result.err));
+
+    spec.args = {"broken.json"};
+    result = runThicket(dir, spec);
+    expectExit(result, 1);
+    EXPECT_EQ("", shown(result.out));
+    EXPECT_EQ("Syntax error:", loadingMessageKind(result.err)) << shown(result.err);
+  }
+}
+
+TEST(Hostile, VanishingStandardOutput) {
+  TempDir dir;
+  // Far more output than a pipe holds, so writes fail once the reader is gone.
+  const std::string game = "{\"synonyms\": [], \"start\": \"" + repeat("Welcome. ", 100000) +
+                           "\", \"game\": {\"\": \"" + repeat("Huh? ", 1000) +
+                           "\"}, \"end\": \"Bye.\"}";
+  writeFile(dir / "game.json", game);
+  writeFile(dir / "walkthrough", repeat("look around\n", 1000));
+  const struct {
+    const char* what;
+    Output output;
+    bool ignoreSigpipe;
+  } cases[] = {
+      {"reader stops", Output::kReaderStopsAfter100Bytes, false},
+      {"reader stops, SIGPIPE ignored", Output::kReaderStopsAfter100Bytes, true},
+      {"closed", Output::kClosed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSpec spec;
+    spec.args = {"game.json"};
+    spec.stdinPath = dir / "walkthrough";
+    spec.output = c.output;
+    spec.ignoreSigpipe = c.ignoreSigpipe;
+    const RunResult result = runThicket(dir, spec);
+    EXPECT_FALSE(result.timedOut);
+    // A write to a pipe without a reader may end the program by SIGPIPE, the
+    // way it ends any filter; nothing else may end it early.
+    if (!result.exited) {
+      EXPECT_FALSE(c.ignoreSigpipe);
+      EXPECT_EQ(SIGPIPE, result.status);
+    } else {
+      EXPECT_EQ(0, result.status);
+    }
+    EXPECT_EQ("", shown(result.err));
+    if (c.output == Output::kReaderStopsAfter100Bytes) {
+      EXPECT_EQ("Welcome. Welcome.", result.out.substr(0, 17));
+    }
+  }
+}
+
+}  // namespace
