@@ -1,5 +1,6 @@
 #include "game/game_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -46,11 +47,13 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
   std::ifstream file(path, std::ios::binary);
   std::string text;
   if (file.is_open()) {
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size > 0) text.reserve(static_cast<std::size_t>(size));
-    file.seekg(0, std::ios::beg);
-    file.clear();
+    // Only a regular file has a size worth trusting; a directory or a pipe
+    // grows the text as it is read.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+      const std::uintmax_t size = std::filesystem::file_size(path, error);
+      if (!error && size < text.max_size()) text.reserve(static_cast<std::size_t>(size));
+    }
     char chunk[1 << 16];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
       text.append(chunk, static_cast<std::size_t>(file.gcount()));
