@@ -157,6 +157,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(FATAL_ERROR "installed thicket --version gave ${status}: ${version}")
     endif()
     thicket_replay_all("${binary}" "${PREFIX}/${DOCDIR}/examples")
+    if(CHECKER)
+      set(game "${PREFIX}/${DOCDIR}/examples/lighthouse.json")
+      execute_process(COMMAND "${PREFIX}/${BINDIR}/thicket-check" "${game}"
+        INPUT_FILE /dev/null OUTPUT_VARIABLE found ERROR_VARIABLE found
+        RESULT_VARIABLE status)
+      if(NOT status STREQUAL "0" OR NOT found STREQUAL "")
+        message(FATAL_ERROR "installed thicket-check on ${game} gave ${status}:\n${found}")
+      endif()
+    endif()
     file(REMOVE_RECURSE "${PREFIX}")
 
   else()
@@ -171,6 +180,13 @@ target_compile_definitions(thicket_core PRIVATE THICKET_VERSION="${PROJECT_VERSI
 include(GNUInstallDirs)
 
 install(TARGETS thicket RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The checker for game authors ships beside the player.
+if(TARGET thicket-check)
+  install(TARGETS thicket-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(thicketInstallsChecker ON)
+else()
+  set(thicketInstallsChecker OFF)
+endif()
 # Debian ships man pages compressed with gzip -9n (no name or time stamp in
 # the header, so the result does not change from build to build).
 find_program(THICKET_GZIP gzip)
@@ -258,7 +274,7 @@ if(BUILD_TESTING)
       -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
       -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
-      -DMANPAGE=${thicketManPageName}
+      -DMANPAGE=${thicketManPageName} -DCHECKER=${thicketInstallsChecker}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
 
