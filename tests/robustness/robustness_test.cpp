@@ -89,6 +89,19 @@ std::string shown(const std::string& text) {
   return result;
 }
 
+// Compares whole texts; on a difference shows where it starts, with control
+// bytes visible and long texts cut around it.
+void expectSameBytes(const std::string& want, const std::string& got) {
+  if (want == got) return;
+  std::size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  const std::size_t from = at < 200 ? 0 : at - 200;
+  ADD_FAILURE() << "output differs at byte " << at << " of " << got.size() << " (expected "
+                << want.size() << " bytes)\nexpected from byte " << from << ":\n"
+                << shown(want.substr(from)) << "\nactual from byte " << from << ":\n"
+                << shown(got.substr(from));
+}
+
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
  public:
@@ -307,11 +320,10 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
 
   const RunResult result = play(dir, game, "w0\ns123456\nt399999\n");
   expectExit(result, 0);
-  EXPECT_EQ(shown(transcript("Ready.\n",
+  expectSameBytes(transcript("Ready.\n",
                              {"Word 0\n" + padding + "\n", "Word 123456\n" + padding + "\n",
                               "Word 399999\n" + padding + "\n"},
-                             "")),
-            shown(result.out));
+                             ""), result.out);
   EXPECT_EQ("", shown(result.err));
   std::printf("  peak memory: %ld kB\n", result.maxRssKb);
   EXPECT_LT(result.maxRssKb, 3L * 1024 * 1024) << "kB at most";
@@ -327,19 +339,23 @@ TEST(Hostile, MegabyteStringsAreKeptAndFolded) {
                            "\": \"never\", \"\": \"%remainder%\"}}";
   const RunResult result = play(dir, game, "say\n");
   expectExit(result, 0);
-  EXPECT_EQ(shown(transcript("", {repeat(line + "\n", 12500)}, "")), shown(result.out));
+  expectSameBytes(transcript("", {repeat(line + "\n", 12500)}, ""), result.out);
   EXPECT_EQ("", shown(result.err));
 }
 
 TEST(Hostile, TextWithoutBlanksIsCutEvery79Bytes) {
-  TempDir dir;
-  const std::string game =
-      "{\"synonyms\": [], \"start\": \"" + std::string(100000, 'x') + "\"}";
-  const RunResult result = play(dir, game, "");
-  expectExit(result, 0);
-  EXPECT_EQ(shown(repeat(std::string(79, 'x') + "\n", 1265) + std::string(65, 'x') + "\n" +
-                  transcript("", {}, "")),
-            shown(result.out));
+  // The longer text also shows that folding takes time in proportion to the
+  // text: folding by insertion into the whole text would outlast the timeout.
+  for (const std::size_t size : {100000, 20000000}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    const std::string game =
+        "{\"synonyms\": [], \"start\": \"" + std::string(size, 'x') + "\"}";
+    const RunResult result = play(dir, game, "");
+    expectExit(result, 0);
+    expectSameBytes(repeat(std::string(79, 'x') + "\n", size / 79) +
+                    std::string(size % 79, 'x') + "\n" + transcript("", {}, ""), result.out);
+  }
 }
 
 TEST(Hostile, NestingUpToTheLimitLoadsAndOneMoreIsASyntaxError) {
@@ -373,8 +389,8 @@ TEST(Hostile, NestingUpToTheLimitLoadsAndOneMoreIsASyntaxError) {
     TempDir dir;
     const RunResult result = play(dir, c.game, "a a\n");
     expectExit(result, c.status);
-    EXPECT_EQ(shown(c.out), shown(result.out));
-    EXPECT_EQ(shown(c.err), shown(result.err));
+    expectSameBytes(c.out, result.out);
+    expectSameBytes(c.err, result.err);
   }
 }
 
@@ -384,8 +400,8 @@ TEST(Hostile, TenMegabyteLineIsCutAndTheRestDiscarded) {
       "{\"synonyms\": [], \"game\": {\"look\": \"You look.\", \"\": \"Huh? %remainder%\"}}";
   const RunResult result = play(dir, game, repeat("look ", 2000000) + "\nlook\nxyzzy\n");
   expectExit(result, 0);
-  EXPECT_EQ(shown(transcript("", {"You look.\n", "You look.\n", "Huh? xyzzy \n"}, "")),
-            shown(result.out));
+  expectSameBytes(transcript("", {"You look.\n", "You look.\n", "Huh? xyzzy \n"}, ""),
+                  result.out);
   EXPECT_EQ("", shown(result.err));
   std::printf("  peak memory: %ld kB\n", result.maxRssKb);
   EXPECT_LT(result.maxRssKb, 1024L * 1024) << "kB at most";
@@ -405,11 +421,10 @@ TEST(Hostile, NulAndHighBytesInInput) {
                             high + "\n" + std::string("a\0b\0\n", 5);
   const RunResult result = play(dir, game, input);
   expectExit(result, 0);
-  EXPECT_EQ(shown(transcript("",
+  expectSameBytes(transcript("",
                              {"You look.\n", "Summer.\n", "\xc3\x89t\xc3\xa9 \n",
                               low + "\n" + high + " \n", "a \n"},
-                             "")),
-            shown(result.out));
+                             ""), result.out);
   EXPECT_EQ("", shown(result.err));
 }
 
@@ -421,7 +436,7 @@ TEST(Hostile, FanningOutCommandsStopAtTheLimitPerLine) {
   expectExit(result, 0);
   // The typed line and then 10,000 c: directives each print once.
   const std::string hits = repeat("hit\n", 10001);
-  EXPECT_EQ(shown(transcript("", {hits, hits}, "Bye.\n")), shown(result.out));
+  expectSameBytes(transcript("", {hits, hits}, "Bye.\n"), result.out);
   EXPECT_EQ("", shown(result.err));
 }
 
@@ -434,7 +449,7 @@ TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
   const RunResult result = play(dir, game, "x\nx\n");
   expectExit(result, 0);
   const std::string hits = repeat("hit\n", 100);
-  EXPECT_EQ(shown(transcript("", {hits, hits}, "Bye.\n")), shown(result.out));
+  expectSameBytes(transcript("", {hits, hits}, "Bye.\n"), result.out);
   EXPECT_EQ("", shown(result.err));
 }
 
@@ -452,7 +467,7 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
     spec.input = input;
     RunResult result = runThicket(dir, spec);
     expectExit(result, 0);
-    EXPECT_EQ(shown("Name?\n\n-> \nHi .\nWait.\nBye.\n"), shown(result.out));
+    expectSameBytes("Name?\n\n-> \nHi .\nWait.\nBye.\n", result.out);
     EXPECT_EQ("", shown(result.err));
 
     spec.args = {"broken.json"};
