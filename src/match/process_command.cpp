@@ -6,13 +6,18 @@
 #include "actions/execute_action.h"
 #include "driver/session.h"
 
-void expandCandidates(const VariableTable& variables, CandidateList& list,
-                      const VariantList& variants, std::uint32_t wordNumber) {
+namespace {
+
+// Writes the expansion of list into *expanded, which keeps its storage.
+// Returns false, leaving *expanded alone, when a full list cannot grow: the
+// expansion would only carry every record over.
+bool expandInto(const VariableTable& variables, const CandidateList& list,
+                const VariantList& variants, std::uint32_t wordNumber,
+                CandidateList* expanded) {
   const std::size_t count = list.size();
-  // A full list cannot grow: the expansion would only carry every record over.
-  if (count >= kMaxCandidates) return;
-  CandidateList expanded;
-  expanded.reserve(count + 1);
+  if (count >= kMaxCandidates) return false;
+  expanded->clear();
+  expanded->reserve(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const Candidate& record = list[i];
     if (record.node->isObject()) {
@@ -23,12 +28,22 @@ void expandCandidates(const VariableTable& variables, CandidateList& list,
             record.node->find(variant.data(), variant.data() + variant.size());
         if (child == nullptr || child->isNull()) continue;
         const std::uint32_t depth = variant.empty() ? record.depth : record.depth + 1;
-        collectCandidates(variables, expanded, *child, position, depth, limit);
+        collectCandidates(variables, *expanded, *child, position, depth, limit);
       }
     }
-    expanded.push_back(record);
+    expanded->push_back(record);
   }
-  list = std::move(expanded);
+  return true;
+}
+
+}  // namespace
+
+void expandCandidates(const VariableTable& variables, CandidateList& list,
+                      const VariantList& variants, std::uint32_t wordNumber) {
+  CandidateList expanded;
+  if (expandInto(variables, list, variants, wordNumber, &expanded)) {
+    list = std::move(expanded);
+  }
 }
 
 std::size_t selectCandidate(const CandidateList& list) {
@@ -66,16 +81,22 @@ void processCommand(Session& session, const Json::Value& tree, std::string& line
   ActiveCommand active(session);
   const WordList words = tokenizeInput(line);
 
+  // Two lists take turns as source and result, so a line allocates them once.
   CandidateList list;
+  CandidateList spare;
   collectCandidates(session.variables, list, tree, 0, 0);
   session.recordsAppended += list.size();
+  VariantList variants;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    expandCandidates(session.variables, list, buildVariants(session.synonyms, words[i]),
-                     static_cast<std::uint32_t>(i + 1));
+    buildVariantsInto(session.synonyms, words[i], &variants);
+    if (expandInto(session.variables, list, variants, static_cast<std::uint32_t>(i + 1),
+                   &spare)) {
+      list.swap(spare);
+    }
     session.recordsAppended += list.size();
   }
   static const VariantList kDefaultPass{std::string()};
-  expandCandidates(session.variables, list, kDefaultPass, 0);
+  if (expandInto(session.variables, list, kDefaultPass, 0, &spare)) list.swap(spare);
   session.recordsAppended += list.size();
 
   const Candidate chosen = list[selectCandidate(list)];

@@ -24,8 +24,14 @@ bool isDelimiter(char c) { return kDelimiterSet[static_cast<unsigned char>(c)]; 
 
 WordList tokenizeInput(std::string& line) {
   lowercaseInPlace(line);
-  WordList words;
   const std::size_t length = line.size();
+  // Count first, so the list is allocated once.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!isDelimiter(line[i]) && (i == 0 || isDelimiter(line[i - 1]))) ++count;
+  }
+  WordList words;
+  words.reserve(count);
   std::size_t pos = 0;
   while (pos < length) {
     while (pos < length && isDelimiter(line[pos])) ++pos;
@@ -38,8 +44,17 @@ WordList tokenizeInput(std::string& line) {
 }
 
 VariantList buildVariants(const SynonymTable& synonyms, const std::string& word) {
-  VariantList variants{word};
-  const auto it = synonyms.find(word);
-  if (it != synonyms.end() && it->second != word) variants.push_back(it->second);
+  VariantList variants;
+  buildVariantsInto(synonyms, word, &variants);
   return variants;
+}
+
+void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
+                       VariantList* variants) {
+  const auto it = synonyms.find(word);
+  const bool canonical = it != synonyms.end() && it->second != word;
+  // Assigning into the strings that are already there keeps their buffers.
+  variants->resize(canonical ? 2 : 1);
+  (*variants)[0] = word;
+  if (canonical) (*variants)[1] = it->second;
 }

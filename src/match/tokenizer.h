@@ -27,4 +27,8 @@ WordList tokenizeInput(std::string& line);
 // The word itself, then its synonym when the table maps it to another word.
 VariantList buildVariants(const SynonymTable& synonyms, const std::string& word);
 
+// Fills *variants as buildVariants does, reusing the storage it already has.
+void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
+                       VariantList* variants);
+
 #endif  // MATCH_TOKENIZER_H_
