@@ -22,10 +22,12 @@ constexpr char kSeparator[] = "\n%%\n";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = bytes.find(kSeparator);
-  const std::string game = bytes.substr(0, cut);
+  // Looking from the line feed before the input lets a first line "%%" count.
+  const std::size_t cut = ("\n" + bytes).find(kSeparator);
+  const std::string game =
+      cut == std::string::npos ? bytes : bytes.substr(0, cut == 0 ? 0 : cut - 1);
   const std::string lines =
-      cut == std::string::npos ? std::string() : bytes.substr(cut + sizeof kSeparator - 1);
+      cut == std::string::npos ? std::string() : bytes.substr(cut + sizeof kSeparator - 2);
 
   std::istringstream in(lines);
   std::ostringstream out;
