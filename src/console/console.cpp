@@ -50,8 +50,13 @@ Console::Console(std::istream& in, std::ostream& out, std::ostream& err)
 
 void Console::printWrapped(const std::string& text) {
   if (text.empty()) return;
-  const std::string folded = wrapText(text);
-  out_.write(folded.data(), static_cast<std::streamsize>(folded.size()));
+  // A text shorter than a line is never folded: write it without a copy.
+  if (text.size() < kLineWidth) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  } else {
+    const std::string folded = wrapText(text);
+    out_.write(folded.data(), static_cast<std::streamsize>(folded.size()));
+  }
   out_.put('\n');
   out_.flush();
 }
