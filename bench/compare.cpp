@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
   std::remove(outThicket.c_str());
   std::remove(outMinimal.c_str());
 
-  std::vector<double> loadT, loadB, rssT, rssB, line1k, line1m, scriptT, scriptM;
+  std::vector<double> loadT, loadB, rssT, rssB, line1k, line1m, local1k, local1m, scriptT,
+      scriptM;
   for (int i = 0; i < runs; ++i) {
     // Alternate which program goes first, so drift hits both alike.
     const bool thicketFirst = i % 2 == 0;
@@ -152,13 +153,15 @@ int main(int argc, char** argv) {
     rssB.push_back(b.maxRssMiB);
 
     const std::string times = data + "/line-times.txt";
-    for (int k = 0; k < 2; ++k) {
-      const bool small = (k == 0) == thicketFirst;
-      const std::string name = small ? "nodes1k" : "nodes1m";
-      check(run({timer, data + "/" + name + ".json", data + "/" + name + ".txt", "3"},
+    for (int k = 0; k < 4; ++k) {
+      const bool small = (k % 2 == 0) == thicketFirst;
+      const bool local = k >= 2;
+      const std::string game = data + (small ? "/nodes1k" : "/nodes1m");
+      check(run({timer, game + ".json", game + (local ? "-local.txt" : ".txt"), "3"},
                 "/dev/null", times),
             "line_timer");
-      (small ? line1k : line1m).push_back(std::atof(readAll(times).c_str()));
+      const double ns = std::atof(readAll(times).c_str());
+      (local ? (small ? local1k : local1m) : (small ? line1k : line1m)).push_back(ns);
     }
     std::remove(times.c_str());
 
@@ -175,9 +178,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "run %d: load %.3f/%.3f s, rss %.0f/%.0f MiB, line %.0f/%.0f ns, "
-                 "script %.3f/%.3f s\n",
-                 i + 1, t.seconds, b.seconds, t.maxRssMiB, b.maxRssMiB, line1k.back(),
-                 line1m.back(), scriptT.back(), scriptM.back());
+                 "local %.0f/%.0f ns, script %.3f/%.3f s\n",
+                 i + 1, t.seconds, b.seconds, t.maxRssMiB, b.maxRssMiB, line1m.back(),
+                 line1k.back(), local1m.back(), local1k.back(), scriptT.back(),
+                 scriptM.back());
   }
 
   std::printf("medians of %d runs\n", runs);
@@ -189,6 +193,9 @@ int main(int argc, char** argv) {
   const double a = median(line1k), c = median(line1m);
   const double spread = std::max(a, c) / std::min(a, c);
   row("ns per line, 1M vs 1k nodes", c, a, spread, "< 1.5", spread < 1.5);
+  const double la = median(local1k), lc = median(local1m);
+  const double localSpread = std::max(la, lc) / std::min(la, lc);
+  row("  same, lines staying in one place", lc, la, localSpread, "< 1.5", localSpread < 1.5);
   const double st = median(scriptT), sm = median(scriptM);
   row("1M-line script, s (speed vs I/O)", st, sm, sm / st, ">= 0.5", sm / st >= 0.5);
   return 0;

@@ -4,7 +4,7 @@
 // every machine writes the same bytes.
 //
 //   thicket_bench_gen GAME SCRIPT [--nodes N] [--bytes B] [--overlays K]
-//                     [--text L] [--fixed] [--lines M] [--seed S]
+//                     [--text L] [--fixed] [--lines M] [--stay N] [--seed S]
 //
 // The command tree holds verbs; each verb holds a default action, K status
 // overlays and 8 objects; each object holds a default action, K overlays and
@@ -14,6 +14,8 @@
 // Keys come in mixed letter case, some colliding after lower-casing; verbs and
 // objects have synonyms. Script lines type verb, filler, object and modifier
 // with random case and delimiters, a tenth of them words the game lacks.
+// The verbs are drawn from the whole game, or with --stay N from 9 verbs that
+// change every N lines, as a player stays in one place for a while.
 //
 // --fixed makes every reply one text of exactly L bytes and the start and end
 // actions silent, so a program that writes L bytes per line does the same
@@ -36,6 +38,7 @@ struct Options {
   int textLength = 40;
   bool fixed = false;
   std::uint64_t lines = 1000;
+  std::uint64_t stay = 0;  // 0: every line draws from all verbs
   std::uint64_t seed = 1;
 };
 
@@ -346,13 +349,16 @@ std::string randomCase(Random& random, std::string w) {
 // its synonyms), a filler, one of the verb's objects and a modifier.
 void writeScript(const Options& options, std::uint64_t verbs, std::FILE* file) {
   Random random(options.seed * 77 + 3);
+  std::uint64_t base = 0;
   for (std::uint64_t i = 0; i < options.lines; ++i) {
     std::string line;
     if (random.chance(10)) {
       line = randomCase(random, word(random.below(900), 'q')) + " " +
              randomCase(random, word(random.below(900), 'q'));
     } else {
-      const std::uint64_t v = random.below(verbs);
+      if (options.stay != 0 && i % options.stay == 0) base = random.below(verbs);
+      const std::uint64_t v =
+          options.stay == 0 ? random.below(verbs) : (base + random.below(9)) % verbs;
       std::string verb = verbWord(v);
       if (v % 4 == 0 && random.chance(30)) {
         // The substitutes of verb v were numbered after the nouns' ones.
@@ -375,7 +381,7 @@ void writeScript(const Options& options, std::uint64_t verbs, std::FILE* file) {
 
 [[noreturn]] void usage() {
   std::cerr << "usage: thicket_bench_gen GAME SCRIPT [--nodes N] [--bytes B] "
-               "[--overlays K] [--text L] [--fixed] [--lines M] [--seed S]\n";
+               "[--overlays K] [--text L] [--fixed] [--lines M] [--stay N] [--seed S]\n";
   std::exit(2);
 }
 
@@ -403,6 +409,8 @@ int main(int argc, char** argv) {
       options.fixed = true;
     } else if (arg == "--lines") {
       options.lines = value();
+    } else if (arg == "--stay") {
+      options.stay = value();
     } else if (arg == "--seed") {
       options.seed = value();
     } else {

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds thicket with the benchmarks into build-bench, writes the generated
+# games and scripts, runs the side-by-side comparisons RUNS times (default 5)
+# and prints the medians and ratios, then runs the microbenchmarks.
+#   bench/run.sh [RUNS]
+set -e
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=build-bench
+data=$build/bench-data
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
+  line_timer bench_compare thicket_micro
+
+# The generator is deterministic: the same options write the same bytes.
+mkdir -p "$data"
+gen=$build/bench/thicket_bench_gen
+"$gen" "$data/big.json" "$data/big.txt" --bytes 50000000 --text 80 --lines 10
+for size in 1k:1000 1m:1000000; do
+  name=nodes${size%%:*}
+  nodes=${size#*:}
+  "$gen" "$data/$name.json" "$data/$name.txt" --nodes "$nodes" --lines 20000
+  "$gen" /dev/null "$data/$name-local.txt" --nodes "$nodes" --lines 20000 --stay 50
+done
+# Every reply of the small game is one text of 40 bytes; minimal_io writes 40.
+"$gen" "$data/small.json" "$data/small.txt" --nodes 200 --fixed --text 40 --lines 1000000
+
+echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')"
+"$build/bench/bench_compare" "$build/thicket" "$data" "$runs" 40
+"$build/bench/thicket_micro" --benchmark_min_time=0.2
