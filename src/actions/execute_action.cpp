@@ -1,5 +1,6 @@
 #include "actions/execute_action.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,25 @@ void runCommandDirective(Session& session, const Json::Value& tree, std::string 
     return;
   }
   ++session.commandsRun;
+  // Run as if typed: a typed line holds at most kLineBufferSize - 1 bytes.
+  // This also bounds what each of the nested commands holds while it runs.
+  if (line.size() >= Console::kLineBufferSize) line.resize(Console::kLineBufferSize - 1);
   processCommand(session, tree, line);
+}
+
+// Stores value under name unless that would take the bytes stored by s:
+// past kMaxVariableBytes. The "remainder" that matching sets is not counted,
+// so an entry may hold more than was counted for it.
+void setVariable(Session& session, std::string name, std::string value) {
+  const auto it = session.variables.find(name);
+  const std::size_t before = it == session.variables.end()
+                                 ? 0
+                                 : std::min(it->first.size() + it->second.size(),
+                                            session.variableBytes);
+  const std::size_t after = name.size() + value.size();
+  if (after > before && after - before > kMaxVariableBytes - session.variableBytes) return;
+  session.variableBytes = session.variableBytes - before + after;
+  session.variables[std::move(name)] = std::move(value);
 }
 
 void runText(Session& session, const Json::Value& tree, const std::string& text) {
@@ -35,11 +54,11 @@ void runText(Session& session, const Json::Value& tree, const std::string& text)
     case 's': {
       const std::size_t equals = body.find('=');
       if (equals != std::string::npos) {
-        session.variables[body.substr(0, equals)] = body.substr(equals + 1);
+        setVariable(session, body.substr(0, equals), body.substr(equals + 1));
       } else {
         std::string value = session.console.readCommandLine();
         if (session.console.inputEnded()) session.running = false;
-        session.variables[body] = std::move(value);
+        setVariable(session, body, std::move(value));
       }
       break;
     }

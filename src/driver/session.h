@@ -20,6 +20,9 @@ constexpr std::size_t kMaxCommandsPerLine = 10000;
 // A c: directive is not carried out once this many candidate records have
 // been appended for the current line.
 constexpr std::uint64_t kMaxRecordsPerLine = 10000000;
+// The s: directive stores at most this many bytes of names and values in the
+// variable table; one that would take it further does nothing.
+constexpr std::size_t kMaxVariableBytes = std::size_t{64} << 20;
 
 struct Session {
   Session(std::istream& in, std::ostream& out, std::ostream& err)
@@ -40,6 +43,7 @@ struct Session {
   int activeCommands = 0;         // processCommand calls now running
   std::size_t commandsRun = 0;    // c: directives carried out this line
   std::uint64_t recordsAppended = 0;  // candidate records appended this line
+  std::size_t variableBytes = 0;      // bytes of names and values stored by s:
 };
 
 #endif  // DRIVER_SESSION_H_

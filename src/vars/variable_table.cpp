@@ -33,6 +33,7 @@ std::string substituteVariables(const VariableTable& variables,
 void appendSubstituted(const VariableTable& variables, std::string_view text,
                        std::string* out) {
   std::size_t resume = 0;
+  std::size_t added = 0;
   for (;;) {
     const std::size_t open = text.find('%', resume);
     if (open == std::string_view::npos) break;
@@ -40,10 +41,11 @@ void appendSubstituted(const VariableTable& variables, std::string_view text,
     if (close == std::string_view::npos) break;
     out->append(text.data() + resume, open - resume);
     const auto it = variables.find(text.substr(open + 1, close - open - 1));
-    if (it != variables.end()) {
-      *out += it->second;
-    } else {
-      *out += "[NULL]";
+    const std::string_view value =
+        it != variables.end() ? std::string_view(it->second) : std::string_view("[NULL]");
+    if (value.size() <= kMaxSubstitutedBytes - added) {
+      out->append(value.data(), value.size());
+      added += value.size();
     }
     resume = close + 1;
   }

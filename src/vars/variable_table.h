@@ -3,6 +3,7 @@
 #ifndef VARS_VARIABLE_TABLE_H_
 #define VARS_VARIABLE_TABLE_H_
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,11 @@ std::string lookupOr(const VariableTable& table, const std::string& key,
                      const char* fallback);
 std::string lookupOr(const SynonymTable& table, const std::string& key,
                      const char* fallback);
+
+// One substitution adds at most this many bytes of values (and "[NULL]"s) to
+// its text: a reference whose value would pass the limit is replaced by
+// nothing, so that a game that doubles a variable cannot exhaust memory.
+constexpr std::size_t kMaxSubstitutedBytes = std::size_t{1} << 20;
 
 // Returns text with each %name% replaced by the variable's value, or "[NULL]"
 // when it is unset. Percent signs pair strictly left to right; an unpaired

@@ -453,6 +453,45 @@ TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
   EXPECT_EQ("", shown(result.err));
 }
 
+TEST(Hostile, DoublingVariablesStayBounded) {
+  TempDir dir;
+  // Doubling stops once a substitution would add more than 1 MiB of values:
+  // a stays at 10 * 2^16 bytes. Then every c: stores another copy of a under
+  // a new name until the variable table's budget is spent, after which s:
+  // does nothing.
+  std::string game = "{\"synonyms\": [], \"start\": [\"s:a=0123456789\"";
+  for (int i = 0; i < 40; ++i) game += ", \"s:a=%a%%a%\"";
+  game += ", \"%a%\"], \"game\": {\"x\": [\"s:n=%n%.\", \"s:v%n%=%a%\", \"c:x\", \"c:x\"], "
+          "\"late\": [\"s:late=%a%\", \"late: %late%\"]}}";
+  const RunResult result = play(dir, game, "x\nx\nlate\n");
+  expectExit(result, 0);
+  const std::string a = repeat("0123456789", 65536);
+  std::string folded;
+  for (std::size_t at = 0; at < a.size(); at += 79) folded += a.substr(at, 79) + "\n";
+  expectSameBytes(transcript(folded, {"", "", "late: [NULL]\n"}, ""), result.out);
+  EXPECT_EQ("", shown(result.err));
+  std::printf("  peak memory: %ld kB\n", result.maxRssKb);
+  EXPECT_LT(result.maxRssKb, 1024L * 1024) << "kB at most";
+}
+
+TEST(Hostile, LongCommandLinesActAsTyped) {
+  TempDir dir;
+  // A typed line is cut at 1023 bytes; a c: line is cut the same way, which
+  // also bounds what 100 nested commands hold (y runs itself, printing nothing).
+  const std::string line = "say " + repeat("word ", 100000);
+  const std::string game = "{\"synonyms\": [], \"game\": {\"say\": \"%remainder%\", "
+                           "\"x\": \"c:" + line + "\", \"y\": \"c:y " + line + "\"}}";
+  const RunResult result = play(dir, game, line + "\nx\ny\n");
+  expectExit(result, 0);
+  const std::size_t firstReply = result.out.find("\n-> \n") + 5;
+  const std::size_t secondPrompt = result.out.find("\n-> \n", firstReply);
+  ASSERT_NE(std::string::npos, secondPrompt);
+  const std::string reply = result.out.substr(firstReply, secondPrompt - firstReply);
+  EXPECT_GT(reply.size(), 1000u);
+  expectSameBytes(transcript("", {reply, reply, ""}, ""), result.out);
+  EXPECT_EQ("", shown(result.err));
+}
+
 TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
   const std::string game =
       "{\"synonyms\": [], \"start\": [\"Name?\", \"s:name\", \"Hi %name%.\", \"p:Wait.\"], "
