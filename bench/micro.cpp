@@ -58,17 +58,19 @@ void BM_WrapText(benchmark::State& state) {
 }
 BENCHMARK(BM_WrapText)->Arg(40)->Arg(400)->Arg(4000);
 
-// A node with `overlays` active overlays, each holding a word that leads on,
-// and `words` children that are command nodes of the same shape, `levels`
-// deep. The leaves are texts.
-Json::Value makeTree(int levels, int words, int overlays) {
+// A node with `overlays` overlays, each holding a word that leads on, and
+// `words` children that are command nodes of the same shape, `levels` deep.
+// The leaves are texts. The overlays are active while mode holds day.
+Json::Value makeTree(int levels, int words, int overlays, const char* condition = "mode=day") {
   if (levels == 0) return Json::Value("Done.");
   Json::Value node(Json::objectValue);
   node[""] = "What?";
-  for (int w = 0; w < words; ++w) node["w" + std::to_string(w)] = makeTree(levels - 1, words, overlays);
+  for (int w = 0; w < words; ++w) {
+    node["w" + std::to_string(w)] = makeTree(levels - 1, words, overlays, condition);
+  }
   for (int o = 0; o < overlays; ++o) {
     Json::Value overlay(Json::objectValue);
-    overlay["*if*"] = "mode=day";
+    overlay["*if*"] = condition;
     overlay["w" + std::to_string(o % words)] = "Lit.";
     node["*status*"].append(overlay);
   }
@@ -100,11 +102,13 @@ void BM_SelectCandidate(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectCandidate)->Arg(8)->Arg(64);
 
-// One typed line of three words through the whole matcher and action, with
-// state.range(0) active overlays on every visited node. The cost of a line
-// grows with the records that the overlays add.
+// One typed line of four words (three of them leading on) through the whole
+// matcher and action, with state.range(0) overlays on every visited node,
+// active when state.range(1) is 1. An inactive overlay costs its condition;
+// an active one also adds a record that every later word looks up.
 void BM_ProcessCommand(benchmark::State& state) {
-  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)));
+  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)),
+                                    state.range(1) == 1 ? "mode=day" : "mode=night");
   NullBuffer nullBuffer;
   std::ostream out(&nullBuffer);
   std::istringstream in;
@@ -115,7 +119,9 @@ void BM_ProcessCommand(benchmark::State& state) {
     processCommand(session, tree, line);
   }
 }
-BENCHMARK(BM_ProcessCommand)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_ProcessCommand)
+    ->ArgNames({"overlays", "active"})
+    ->ArgsProduct({{0, 1, 2, 4, 8, 16}, {1, 0}});
 
 }  // namespace
 
