@@ -28,7 +28,7 @@ std::string lookupOr(const SynonymTable& table, const std::string& key,
 // One substitution adds at most this many bytes of values (and "[NULL]"s) to
 // its text: a reference whose value would pass the limit is replaced by
 // nothing, so that a game that doubles a variable cannot exhaust memory.
-constexpr std::size_t kMaxSubstitutedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxSubstitutedBytes = std::size_t{64} << 10;
 
 // Returns text with each %name% replaced by the variable's value, or "[NULL]"
 // when it is unset. Percent signs pair strictly left to right; an unpaired

@@ -455,17 +455,18 @@ TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
 
 TEST(Hostile, DoublingVariablesStayBounded) {
   TempDir dir;
-  // Doubling stops once a substitution would add more than 1 MiB of values:
-  // a stays at 10 * 2^16 bytes. Then every c: stores another copy of a under
-  // a new name until the variable table's budget is spent, after which s:
-  // does nothing.
+  // Doubling stops once a substitution would add more than 64 KiB of values:
+  // a stays at 10 * 2^12 bytes. Then every c: stores two more copies of a
+  // under new names until the variable table's budget is spent; after that an
+  // s: that needs more room does nothing.
   std::string game = "{\"synonyms\": [], \"start\": [\"s:a=0123456789\"";
   for (int i = 0; i < 40; ++i) game += ", \"s:a=%a%%a%\"";
-  game += ", \"%a%\"], \"game\": {\"x\": [\"s:n=%n%.\", \"s:v%n%=%a%\", \"c:x\", \"c:x\"], "
-          "\"late\": [\"s:late=%a%\", \"late: %late%\"]}}";
+  game += ", \"%a%\"], \"game\": {\"x\": [\"s:n=%n%.\", \"s:v%n%=%a%\", \"s:w%n%=%a%\", "
+          "\"c:x\", \"c:x\"], \"late\": [\"s:late=" + std::string(70000, 'x') +
+          "\", \"late: %late%\"]}}";
   const RunResult result = play(dir, game, "x\nx\nlate\n");
   expectExit(result, 0);
-  const std::string a = repeat("0123456789", 65536);
+  const std::string a = repeat("0123456789", 4096);
   std::string folded;
   for (std::size_t at = 0; at < a.size(); at += 79) folded += a.substr(at, 79) + "\n";
   expectSameBytes(transcript(folded, {"", "", "late: [NULL]\n"}, ""), result.out);
