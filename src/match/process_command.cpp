@@ -81,9 +81,13 @@ void processCommand(Session& session, const Json::Value& tree, std::string& line
   ActiveCommand active(session);
   const WordList words = tokenizeInput(line);
 
-  // Two lists take turns as source and result, so a line allocates them once.
+  // Two lists take turns as source and result, so a line allocates them once;
+  // the room reserved holds the records of a typical line.
+  constexpr std::size_t kTypicalRecords = 64;
   CandidateList list;
   CandidateList spare;
+  list.reserve(kTypicalRecords);
+  spare.reserve(kTypicalRecords);
   collectCandidates(session.variables, list, tree, 0, 0);
   session.recordsAppended += list.size();
   VariantList variants;
