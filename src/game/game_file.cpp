@@ -52,15 +52,17 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) {
       const std::uintmax_t size = std::filesystem::file_size(path, error);
-      if (!error && size < text.max_size()) text.reserve(static_cast<std::size_t>(size));
+      if (!error && size <= kMaxGameFileBytes) text.reserve(static_cast<std::size_t>(size));
     }
     char chunk[1 << 16];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    while (text.size() <= kMaxGameFileBytes &&
+           (file.read(chunk, sizeof chunk) || file.gcount() > 0)) {
       text.append(chunk, static_cast<std::size_t>(file.gcount()));
     }
   }
-  // A directory opens but cannot be read; it is no game file either.
-  if (!file.is_open() || file.bad()) {
+  // A directory opens but cannot be read; it is no game file either. Nor is
+  // a file too long to hold, or a device that never ends.
+  if (!file.is_open() || file.bad() || text.size() > kMaxGameFileBytes) {
     *err = kErrorOpening;
     return false;
   }

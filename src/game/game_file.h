@@ -3,6 +3,7 @@
 #ifndef GAME_GAME_FILE_H_
 #define GAME_GAME_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 #include <json/value.h>
@@ -23,8 +24,12 @@ extern const char kDefaultGamePath[];
 // On failure returns false with "Syntax error:\n" and the reader's report in *err.
 bool parseGameText(const std::string& text, Json::Value* document, std::string* err);
 
+// Longest game file read: its document takes about ten times as much memory.
+constexpr std::size_t kMaxGameFileBytes = std::size_t{256} << 20;
+
 // Reads the file at path (in binary, as bytes) and parses it. A path that
-// cannot be opened or read as a file gives kErrorOpening in *err.
+// cannot be opened or read as a file, or holds more than kMaxGameFileBytes,
+// gives kErrorOpening in *err.
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
 // The loading sequence on text already read: parse, check the top level is

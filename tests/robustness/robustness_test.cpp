@@ -329,6 +329,23 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
   EXPECT_LT(result.maxRssKb, 3L * 1024 * 1024) << "kB at most";
 }
 
+TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
+  TempDir dir;
+  // A sparse file: 300 MiB long, nothing stored.
+  std::ofstream(dir / "huge.json").close();
+  fs::resize_file(dir / "huge.json", std::uintmax_t{300} << 20);
+  for (const std::string& path : {(dir / "huge.json").string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    RunSpec spec;
+    spec.args = {path};
+    const RunResult result = runThicket(dir, spec);
+    expectExit(result, 1);
+    EXPECT_EQ("", shown(result.out));
+    EXPECT_EQ("Error opening game file.", shown(result.err));
+    EXPECT_LT(result.maxRssKb, 2L * 1024 * 1024) << "kB at most";
+  }
+}
+
 TEST(Hostile, MegabyteStringsAreKeptAndFolded) {
   TempDir dir;
   // Words of 9 letters and a blank: every line folds at its 80th byte.
