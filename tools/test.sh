@@ -10,9 +10,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
+cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
-cmake --build build-asan -j "$jobs"
+cmake --build build-clang-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-clang-asan --output-on-failure -j "$jobs"
