@@ -31,10 +31,25 @@ struct Result {
   int status = 0;
 };
 
-// Runs argv with stdin from input and stdout to output (files; "/dev/null"
-// for neither), stderr discarded.
+// Copies the file at path to fd, then exits: the writing end of a pipe.
+[[noreturn]] void feed(const std::string& path, int fd) {
+  const int in = open(path.c_str(), O_RDONLY);
+  char buffer[1 << 16];
+  ssize_t got;
+  while (in >= 0 && (got = read(in, buffer, sizeof buffer)) > 0) {
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(fd, buffer + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) _exit(1);
+      done += put;
+    }
+  }
+  _exit(0);
+}
+
+// Runs argv with stdin from input (through a pipe when piped) and stdout to
+// output (files; "/dev/null" for neither), stderr discarded.
 Result run(const std::vector<std::string>& args, const std::string& input,
-           const std::string& output) {
+           const std::string& output, bool piped = false) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -45,7 +60,19 @@ Result run(const std::vector<std::string>& args, const std::string& input,
     std::exit(1);
   }
   if (pid == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
+    int in;
+    if (piped) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      if (fork() == 0) {
+        close(ends[0]);
+        feed(input, ends[1]);
+      }
+      close(ends[1]);
+      in = ends[0];
+    } else {
+      in = open(input.c_str(), O_RDONLY);
+    }
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open("/dev/null", O_WRONLY);
     if (in < 0 || out < 0 || err < 0) _exit(127);
@@ -167,11 +194,12 @@ int main(int argc, char** argv) {
 
     for (int k = 0; k < 2; ++k) {
       if ((k == 0) == thicketFirst) {
-        const Result r = run({thicket, data + "/small.json"}, data + "/small.txt", "/dev/null");
+        const Result r =
+            run({thicket, data + "/small.json"}, data + "/small.txt", "/dev/null", true);
         check(r, "thicket");
         scriptT.push_back(r.seconds);
       } else {
-        const Result r = run({minimal, replyLength}, data + "/small.txt", "/dev/null");
+        const Result r = run({minimal, replyLength}, data + "/small.txt", "/dev/null", true);
         check(r, "minimal_io");
         scriptM.push_back(r.seconds);
       }
@@ -184,19 +212,29 @@ int main(int argc, char** argv) {
                  scriptM.back());
   }
 
-  std::printf("medians of %d runs\n", runs);
+  // Each ratio is the median of the ratios of the runs: the two sides of a run
+  // ran back to back, so a busy moment of the machine slows both.
+  auto ratios = [](const std::vector<double>& top, const std::vector<double>& bottom) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < top.size(); ++i) r.push_back(top[i] / bottom[i]);
+    return median(r);
+  };
+  std::printf("medians of %d runs; ratio: median of the ratios of the runs\n", runs);
   std::printf("%-34s %12s %12s %8s  %-8s\n", "measure", "thicket", "floor", "ratio", "goal");
-  const double lt = median(loadT), lb = median(loadB);
-  row("load time, s (vs bare parse)", lt, lb, lt / lb, "<= 1.15", lt / lb <= 1.15);
-  const double rt = median(rssT), rb = median(rssB);
-  row("load peak RSS, MiB (vs bare)", rt, rb, rt / rb, "<= 1.10", rt / rb <= 1.10);
-  const double a = median(line1k), c = median(line1m);
-  const double spread = std::max(a, c) / std::min(a, c);
-  row("ns per line, 1M vs 1k nodes", c, a, spread, "< 1.5", spread < 1.5);
-  const double la = median(local1k), lc = median(local1m);
-  const double localSpread = std::max(la, lc) / std::min(la, lc);
-  row("  same, lines staying in one place", lc, la, localSpread, "< 1.5", localSpread < 1.5);
-  const double st = median(scriptT), sm = median(scriptM);
-  row("1M-line script, s (speed vs I/O)", st, sm, sm / st, ">= 0.5", sm / st >= 0.5);
+  const double load = ratios(loadT, loadB);
+  row("load time, s (vs bare parse)", median(loadT), median(loadB), load, "<= 1.15",
+      load <= 1.15);
+  const double rss = ratios(rssT, rssB);
+  row("load peak RSS, MiB (vs bare)", median(rssT), median(rssB), rss, "<= 1.10",
+      rss <= 1.10);
+  const double spread = std::max(ratios(line1m, line1k), ratios(line1k, line1m));
+  row("ns per line, 1M vs 1k nodes", median(line1m), median(line1k), spread, "< 1.5",
+      spread < 1.5);
+  const double localSpread = std::max(ratios(local1m, local1k), ratios(local1k, local1m));
+  row("  same, lines staying in one place", median(local1m), median(local1k), localSpread,
+      "< 1.5", localSpread < 1.5);
+  const double speed = ratios(scriptM, scriptT);
+  row("1M-line script, s (speed vs I/O)", median(scriptT), median(scriptM), speed, ">= 0.5",
+      speed >= 0.5);
   return 0;
 }

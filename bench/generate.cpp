@@ -181,9 +181,9 @@ void GameWriter::action(const char* lead) {
   out_.string(text(lead));
 }
 
-// K overlays: most conditions hold, one in three does not, some are built by
-// substitution; each adds a word member. One overlay is written as an object
-// now and then, which the format allows.
+// K overlays, each with one word member. Their conditions hold, the second
+// by substitution, except every third, which does not. A single overlay is
+// written as an object now and then, which the format allows.
 void GameWriter::overlays(int depth) {
   if (options_.overlays == 0) return;
   out_.raw(",\"*status*\":");
