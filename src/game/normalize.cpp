@@ -14,6 +14,16 @@ bool hasUpper(const char* begin, const char* end) {
   return false;
 }
 
+void normalizeMember(Json::Value& member) {
+  if (member.isObject()) {
+    normalizeKeys(member);
+  } else if (member.isArray()) {
+    for (Json::Value& element : member) {
+      if (element.isObject()) normalizeKeys(element);
+    }
+  }
+}
+
 }  // namespace
 
 std::string& lowercaseInPlace(std::string& text) {
@@ -26,31 +36,27 @@ std::string& lowercaseInPlace(std::string& text) {
 void normalizeKeys(Json::Value& value) {
   if (!value.isObject()) return;
 
-  // Move each key that holds an upper-case letter to its lower-case form, in
-  // byte order of the keys, so that of colliding keys the last one not
-  // already lower case wins. Members are moved, never copied.
+  // Members already under a lower-case key are normalized where they stand;
+  // the others are noted for moving.
   std::vector<std::string> upper;
   for (auto it = value.begin(); it != value.end(); ++it) {
     const char* end = nullptr;
     const char* begin = it.memberName(&end);
-    if (hasUpper(begin, end)) upper.emplace_back(begin, end);
+    if (hasUpper(begin, end)) {
+      upper.emplace_back(begin, end);
+    } else {
+      normalizeMember(*it);
+    }
   }
+
+  // Move each noted member to its lower-case key in byte order of the keys,
+  // so that of colliding keys the last one not already lower case wins.
+  // Members are moved, never copied.
   for (std::string& name : upper) {
     Json::Value moved;
     value.removeMember(name.data(), name.data() + name.size(), &moved);
-    std::string lower = name;
-    lowercaseInPlace(lower);
-    value[lower] = std::move(moved);
-  }
-
-  // Every member now stands under its final key; normalize what it holds.
-  for (Json::Value& member : value) {
-    if (member.isObject()) {
-      normalizeKeys(member);
-    } else if (member.isArray()) {
-      for (Json::Value& element : member) {
-        if (element.isObject()) normalizeKeys(element);
-      }
-    }
+    Json::Value& member = value[lowercaseInPlace(name)];
+    member = std::move(moved);
+    normalizeMember(member);
   }
 }
