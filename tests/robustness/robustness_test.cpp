@@ -130,28 +130,28 @@ class TempDir {
 // Runs the thicket binary in dir with the given streams, killing it after
 // kHangSeconds. Standard error and, unless it is closed or piped, standard
 // output are captured in files of dir.
-RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
+RunResult runThicket(const TempDir& dir, const RunSpec& setup) {
   const fs::path outPath = dir / "run.stdout";
   const fs::path errPath = dir / "run.stderr";
   int pipeFds[2] = {-1, -1};
-  if (spec.output == Output::kReaderStopsAfter100Bytes && pipe(pipeFds) != 0) {
+  if (setup.output == Output::kReaderStopsAfter100Bytes && pipe(pipeFds) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {};
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGPIPE, spec.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     if (chdir(dir.path().c_str()) != 0) _exit(120);
-    if (spec.input == Input::kClosed) {
+    if (setup.input == Input::kClosed) {
       close(0);
     } else {
-      const int fd = open(spec.stdinPath.c_str(), O_RDONLY);
+      const int fd = open(setup.stdinPath.c_str(), O_RDONLY);
       if (fd < 0 || dup2(fd, 0) < 0) _exit(121);
       close(fd);
     }
-    if (spec.output == Output::kClosed) {
+    if (setup.output == Output::kClosed) {
       close(1);
-    } else if (spec.output == Output::kReaderStopsAfter100Bytes) {
+    } else if (setup.output == Output::kReaderStopsAfter100Bytes) {
       close(pipeFds[0]);
       if (dup2(pipeFds[1], 1) < 0) _exit(122);
       close(pipeFds[1]);
@@ -164,7 +164,7 @@ RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
     if (fd < 0 || dup2(fd, 2) < 0) _exit(124);
     close(fd);
     std::vector<char*> argv{const_cast<char*>(THICKET_BINARY)};
-    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : setup.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(THICKET_BINARY, argv.data());
     _exit(125);
@@ -174,7 +174,7 @@ RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     return result;
   }
-  if (spec.output == Output::kReaderStopsAfter100Bytes) {
+  if (setup.output == Output::kReaderStopsAfter100Bytes) {
     close(pipeFds[1]);
     std::size_t got = 0;
     char buf[100];
@@ -201,7 +201,7 @@ RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
   result.exited = WIFEXITED(raw);
   result.status = result.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
   result.maxRssKb = usage.ru_maxrss;
-  if (spec.output == Output::kFile) result.out = readFile(outPath);
+  if (setup.output == Output::kFile) result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
 }
@@ -210,10 +210,10 @@ RunResult runThicket(const TempDir& dir, const RunSpec& spec) {
 RunResult play(const TempDir& dir, const std::string& game, const std::string& input) {
   writeFile(dir / "game.json", game);
   writeFile(dir / "stdin", input);
-  RunSpec spec;
-  spec.args = {"game.json"};
-  spec.stdinPath = dir / "stdin";
-  return runThicket(dir, spec);
+  RunSpec setup;
+  setup.args = {"game.json"};
+  setup.stdinPath = dir / "stdin";
+  return runThicket(dir, setup);
 }
 
 void expectExit(const RunResult& result, int status) {
@@ -276,10 +276,10 @@ TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
   std::map<std::string, int> outcomes;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    RunSpec spec;
-    spec.args = {file.string()};
-    spec.stdinPath = dir / "stdin";
-    const RunResult result = runThicket(dir, spec);
+    RunSpec setup;
+    setup.args = {file.string()};
+    setup.stdinPath = dir / "stdin";
+    const RunResult result = runThicket(dir, setup);
     ASSERT_FALSE(result.timedOut);
     ASSERT_TRUE(result.exited) << "ended by signal " << result.status << "\n"
                                << shown(result.err);
@@ -336,9 +336,9 @@ TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
   fs::resize_file(dir / "huge.json", std::uintmax_t{300} << 20);
   for (const std::string& path : {(dir / "huge.json").string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
-    RunSpec spec;
-    spec.args = {path};
-    const RunResult result = runThicket(dir, spec);
+    RunSpec setup;
+    setup.args = {path};
+    const RunResult result = runThicket(dir, setup);
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
     EXPECT_EQ("Error opening game file.", shown(result.err));
@@ -519,16 +519,16 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
     TempDir dir;
     writeFile(dir / "game.json", game);
     writeFile(dir / "broken.json", "{\"synonyms\": [}");
-    RunSpec spec;
-    spec.args = {"game.json"};
-    spec.input = input;
-    RunResult result = runThicket(dir, spec);
+    RunSpec setup;
+    setup.args = {"game.json"};
+    setup.input = input;
+    RunResult result = runThicket(dir, setup);
     expectExit(result, 0);
     expectSameBytes("Name?\n\n-> \nHi .\nWait.\nBye.\n", result.out);
     EXPECT_EQ("", shown(result.err));
 
-    spec.args = {"broken.json"};
-    result = runThicket(dir, spec);
+    setup.args = {"broken.json"};
+    result = runThicket(dir, setup);
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
     EXPECT_EQ("Syntax error:", loadingMessageKind(result.err)) << shown(result.err);
@@ -554,12 +554,12 @@ TEST(Hostile, VanishingStandardOutput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSpec spec;
-    spec.args = {"game.json"};
-    spec.stdinPath = dir / "walkthrough";
-    spec.output = c.output;
-    spec.ignoreSigpipe = c.ignoreSigpipe;
-    const RunResult result = runThicket(dir, spec);
+    RunSpec setup;
+    setup.args = {"game.json"};
+    setup.stdinPath = dir / "walkthrough";
+    setup.output = c.output;
+    setup.ignoreSigpipe = c.ignoreSigpipe;
+    const RunResult result = runThicket(dir, setup);
     EXPECT_FALSE(result.timedOut);
     // A write to a pipe without a reader may end the program by SIGPIPE, the
     // way it ends any filter; nothing else may end it early.
