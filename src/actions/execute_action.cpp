@@ -4,16 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/directive.h"
 #include "driver/session.h"
 #include "match/process_command.h"
 
 namespace {
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void runCommandDirective(Session& session, const Json::Value& tree, std::string line) {
+void runCommandDirective(Session& session, const Json::Value& tree,
+                         const std::string& text) {
   if (session.activeCommands >= kMaxActiveCommands ||
       session.commandsRun >= kMaxCommandsPerLine ||
       session.recordsAppended >= kMaxRecordsPerLine) {
@@ -22,7 +20,7 @@ void runCommandDirective(Session& session, const Json::Value& tree, std::string 
   ++session.commandsRun;
   // Run as if typed: a typed line holds at most kLineBufferSize - 1 bytes.
   // This also bounds what each of the nested commands holds while it runs.
-  if (line.size() >= Console::kLineBufferSize) line.resize(Console::kLineBufferSize - 1);
+  std::string line = text.substr(0, Console::kLineBufferSize - 1);
   processCommand(session, tree, line);
 }
 
@@ -42,15 +40,13 @@ void setVariable(Session& session, std::string name, std::string value) {
 }
 
 void runText(Session& session, const Json::Value& tree, const std::string& text) {
-  if (text.size() < 2 || text[0] == '\0' || text[1] != ':') {
+  Directive directive;
+  if (!parseDirective(text, &directive)) {
     session.console.printWrapped(substituteVariables(session.variables, text));
     return;
   }
-  const char letter = lowerAscii(text[0]);
-  const std::size_t nul = text.find('\0', 2);
-  const std::string body = substituteVariables(
-      session.variables, text.substr(2, nul == std::string::npos ? std::string::npos : nul - 2));
-  switch (letter) {
+  const std::string body = substituteVariables(session.variables, directive.body);
+  switch (directive.letter) {
     case 's': {
       const std::size_t equals = body.find('=');
       if (equals != std::string::npos) {

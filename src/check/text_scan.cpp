@@ -21,15 +21,6 @@ TextReferences scanReferences(const std::string& text) {
   return references;
 }
 
-bool parseDirective(const std::string& text, Directive* directive) {
-  if (text.size() < 2 || text[0] == '\0' || text[1] != ':') return false;
-  const char first = text[0];
-  directive->letter = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
-  const std::size_t nul = text.find('\0', 2);
-  directive->body = text.substr(2, nul == std::string::npos ? std::string::npos : nul - 2);
-  return true;
-}
-
 std::size_t findDelimiter(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (isDelimiter(text[i])) return i;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/directive.h"
+
 // The variables that substitution reads in a text, paired left to right as
 // substitution pairs them.
 struct TextReferences {
@@ -18,16 +20,6 @@ struct TextReferences {
 };
 
 TextReferences scanReferences(const std::string& text);
-
-// A text that the action interpreter runs as a directive: its letter
-// (lower-cased) and its text after the colon, cut at the first NUL.
-struct Directive {
-  char letter;
-  std::string body;
-};
-
-// True when text is a directive; then fills *directive.
-bool parseDirective(const std::string& text, Directive* directive);
 
 // Position of the first delimiter byte in text, or std::string::npos.
 std::size_t findDelimiter(const std::string& text);
