@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/session.h"
+#include "actions/session.h"
 #include "driver/thicket.h"
 #include "game/game_file.h"
 

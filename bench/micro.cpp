@@ -1,5 +1,5 @@
 // Microbenchmarks of the per-line work: tokenizing, variants, substitution,
-// wrapping, candidate expansion and selection, and a whole line through
+// wrapping, matching and selection, and a whole line through
 // processCommand as the number of active overlays on the visited nodes grows.
 #include <sstream>
 #include <streambuf>
@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <json/value.h>
 
+#include "actions/execute_action.h"
+#include "actions/session.h"
 #include "console/console.h"
-#include "driver/session.h"
-#include "match/candidates.h"
-#include "match/process_command.h"
+#include "match/matcher.h"
 #include "match/tokenizer.h"
 #include "vars/variable_table.h"
 
@@ -77,26 +77,28 @@ Json::Value makeTree(int levels, int words, int overlays, const char* condition 
   return node;
 }
 
-void BM_ExpandCandidates(benchmark::State& state) {
-  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)));
+// Matching alone: a line of two words on a tree with state.range(0) active
+// overlays on every node, no action run.
+void BM_MatchLine(benchmark::State& state) {
+  const Json::Value document = makeTree(3, 8, static_cast<int>(state.range(0)));
+  const CommandTree tree(document);
   const VariableTable variables{{"mode", "day"}};
-  const VariantList variants{"w3", "w5"};
+  const SynonymTable synonyms{{"w5", "w3"}};
+  MatchScratch scratch;
+  WorkBudget budget;
   for (auto _ : state) {
-    CandidateList list;
-    collectCandidates(variables, list, tree, 0, 0);
-    expandCandidates(variables, list, variants, 1);
-    expandCandidates(variables, list, variants, 2);
-    benchmark::DoNotOptimize(list.data());
+    budget.startLine();
+    benchmark::DoNotOptimize(matchLine(tree, synonyms, variables, "w5 w5", scratch, budget));
   }
 }
-BENCHMARK(BM_ExpandCandidates)->Arg(0)->Arg(2)->Arg(8);
+BENCHMARK(BM_MatchLine)->Arg(0)->Arg(2)->Arg(8);
 
 void BM_SelectCandidate(benchmark::State& state) {
   const Json::Value action("Done.");
   const Json::Value node(Json::objectValue);
   CandidateList list;
   for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
-    list.push_back(Candidate{i % 4, i % 3, i % 2 == 0 ? &action : &node});
+    list.push_back(Candidate{i % 4, i % 3, i % 2 == 0 ? &action : &node, nullptr});
   }
   for (auto _ : state) benchmark::DoNotOptimize(selectCandidate(list));
 }
@@ -107,16 +109,17 @@ BENCHMARK(BM_SelectCandidate)->Arg(8)->Arg(64);
 // active when state.range(1) is 1. An inactive overlay costs its condition;
 // an active one also adds a record that every later word looks up.
 void BM_ProcessCommand(benchmark::State& state) {
-  const Json::Value tree = makeTree(3, 8, static_cast<int>(state.range(0)),
-                                    state.range(1) == 1 ? "mode=day" : "mode=night");
+  const Json::Value document = makeTree(3, 8, static_cast<int>(state.range(0)),
+                                        state.range(1) == 1 ? "mode=day" : "mode=night");
+  const CommandTree tree(document);
   NullBuffer nullBuffer;
   std::ostream out(&nullBuffer);
   std::istringstream in;
   Session session(in, out, out);
-  session.variables["mode"] = "day";
+  session.variables.set("mode", "day");
   for (auto _ : state) {
-    std::string line = "W1 the w2, w3";
-    processCommand(session, tree, line);
+    session.startLine();
+    processCommand(session, tree, "W1 the w2, w3");
   }
 }
 BENCHMARK(BM_ProcessCommand)

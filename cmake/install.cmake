@@ -174,9 +174,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-# The version that thicket --version reports, from the project's version.
-target_compile_definitions(thicket_core PRIVATE THICKET_VERSION="${PROJECT_VERSION}")
-
 include(GNUInstallDirs)
 
 install(TARGETS thicket RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

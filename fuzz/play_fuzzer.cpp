@@ -10,7 +10,7 @@
 
 #include <json/value.h>
 
-#include "driver/session.h"
+#include "actions/session.h"
 #include "driver/thicket.h"
 #include "game/game_file.h"
 
@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string message;
   if (loadGameText(game, &document, session.synonyms, &message)) {
     playGame(session, document);
-    // Playing writes nothing to the error stream and leaves no command open.
+    // Playing writes nothing to the error stream and leaves no command open,
+    // and no line works far past its budget: once it is spent, only the
+    // actions already running finish.
     if (!err.str().empty() || session.activeCommands != 0) std::abort();
+    if (session.work.peak() > 2 * WorkBudget::kUnitsPerLine) std::abort();
   }
   return 0;
 }

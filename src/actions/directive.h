@@ -4,9 +4,19 @@
 
 #include <string>
 
+// The letters with a meaning of their own; any other letter prints its text.
+enum DirectiveLetter : char {
+  kSetLetter = 's',      // s:name=value sets a variable, s:name asks for it
+  kPauseLetter = 'p',    // p:text prints and waits for Enter
+  kCommandLetter = 'c',  // c:line runs a command line
+  kEndLetter = 'e',      // e:text prints and ends the game
+};
+constexpr char kDirectiveLetters[] = {kSetLetter, kPauseLetter, kCommandLetter, kEndLetter,
+                                      '\0'};
+
 // A directive as written in an action: its letter and its text.
 struct Directive {
-  char letter;       // the first byte, A to Z lower-cased
+  char letter;       // the first byte, lower-cased
   std::string body;  // everything after the colon, up to the first NUL
 };
 

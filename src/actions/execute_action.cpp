@@ -1,83 +1,93 @@
 #include "actions/execute_action.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "actions/directive.h"
-#include "driver/session.h"
-#include "match/process_command.h"
+#include "actions/session.h"
 
 namespace {
 
-void runCommandDirective(Session& session, const Json::Value& tree,
-                         const std::string& text) {
+constexpr char kRemainder[] = "remainder";
+constexpr char kNoAction[] = "...";
+
+// Substitutes text, charging the bytes it makes to the line's work.
+std::string substitute(Session& session, std::string_view text) {
+  std::string result = substituteVariables(session.variables, text);
+  session.work.chargeBytes(result.size());
+  return result;
+}
+
+// Prints text, charging its bytes to the line's work.
+void print(Session& session, const std::string& text) {
+  session.work.chargeBytes(text.size());
+  session.console.printWrapped(text);
+}
+
+// Counts a processCommand call among the active ones for as long as it runs.
+class ActiveCommand {
+ public:
+  explicit ActiveCommand(Session& session) : session_(session) {
+    ++session_.activeCommands;
+  }
+  ~ActiveCommand() { --session_.activeCommands; }
+  ActiveCommand(const ActiveCommand&) = delete;
+  ActiveCommand& operator=(const ActiveCommand&) = delete;
+
+ private:
+  Session& session_;
+};
+
+void runCommandDirective(Session& session, const CommandTree& tree, std::string_view line) {
   if (session.activeCommands >= kMaxActiveCommands ||
-      session.commandsRun >= kMaxCommandsPerLine ||
-      session.recordsAppended >= kMaxRecordsPerLine) {
+      session.commandsRun >= kMaxCommandsPerLine || session.work.exhausted()) {
     return;
   }
   ++session.commandsRun;
   // Run as if typed: a typed line holds at most kLineBufferSize - 1 bytes.
-  // This also bounds what each of the nested commands holds while it runs.
-  std::string line = text.substr(0, Console::kLineBufferSize - 1);
-  processCommand(session, tree, line);
+  processCommand(session, tree, line.substr(0, Console::kLineBufferSize - 1));
 }
 
-// Stores value under name unless that would take the bytes stored by s:
-// past kMaxVariableBytes. The "remainder" that matching sets is not counted,
-// so an entry may hold more than was counted for it.
-void setVariable(Session& session, std::string name, std::string value) {
-  const auto it = session.variables.find(name);
-  const std::size_t before = it == session.variables.end()
-                                 ? 0
-                                 : std::min(it->first.size() + it->second.size(),
-                                            session.variableBytes);
-  const std::size_t after = name.size() + value.size();
-  if (after > before && after - before > kMaxVariableBytes - session.variableBytes) return;
-  session.variableBytes = session.variableBytes - before + after;
-  session.variables[std::move(name)] = std::move(value);
-}
-
-void runText(Session& session, const Json::Value& tree, const std::string& text) {
+void runText(Session& session, const CommandTree& tree, const std::string& text) {
   Directive directive;
   if (!parseDirective(text, &directive)) {
-    session.console.printWrapped(substituteVariables(session.variables, text));
+    print(session, substitute(session, text));
     return;
   }
-  const std::string body = substituteVariables(session.variables, directive.body);
+  const std::string body = substitute(session, directive.body);
   switch (directive.letter) {
-    case 's': {
+    case kSetLetter: {
       const std::size_t equals = body.find('=');
       if (equals != std::string::npos) {
-        setVariable(session, body.substr(0, equals), body.substr(equals + 1));
+        const std::string_view view(body);
+        session.variables.set(view.substr(0, equals), view.substr(equals + 1));
       } else {
-        std::string value = session.console.readCommandLine();
+        const std::string value = session.console.readCommandLine();
         if (session.console.inputEnded()) session.running = false;
-        setVariable(session, body, std::move(value));
+        session.variables.set(body, value);
       }
       break;
     }
-    case 'p':
-      session.console.printWrapped(body);
+    case kPauseLetter:
+      print(session, body);
       session.console.discardInputLine();
       break;
-    case 'c':
+    case kCommandLetter:
       runCommandDirective(session, tree, body);
       break;
-    case 'e':
-      session.console.printWrapped(body);
+    case kEndLetter:
+      print(session, body);
       session.running = false;
       break;
     default:
-      session.console.printWrapped(body);
+      print(session, body);
       break;
   }
 }
 
-void runScalar(Session& session, const Json::Value& tree, const Json::Value& action) {
+void runScalar(Session& session, const CommandTree& tree, const Json::Value& action) {
   if (action.isObject()) {
-    session.console.printWrapped("...");
+    print(session, kNoAction);
   } else {
     runText(session, tree, action.asString());
   }
@@ -85,7 +95,7 @@ void runScalar(Session& session, const Json::Value& tree, const Json::Value& act
 
 }  // namespace
 
-void executeAction(Session& session, const Json::Value& tree, const Json::Value& action) {
+void executeAction(Session& session, const CommandTree& tree, const Json::Value& action) {
   if (!action.isArray()) {
     runScalar(session, tree, action);
     return;
@@ -111,4 +121,17 @@ void executeAction(Session& session, const Json::Value& tree, const Json::Value&
       runScalar(session, tree, element);
     }
   }
+}
+
+void processCommand(Session& session, const CommandTree& tree, std::string_view line) {
+  MatchScratch& scratch = session.scratchAt(session.activeCommands);
+  ActiveCommand active(session);
+  const MatchResult match =
+      matchLine(tree, session.synonyms, session.variables, line, scratch, session.work);
+  if (match.node->isObject()) {
+    print(session, kNoAction);
+    return;
+  }
+  session.variables.assign(kRemainder, match.remainder);
+  executeAction(session, tree, *match.node);
 }

@@ -1,9 +1,14 @@
 // Action interpreter: runs the values of the game document that print text,
-// set variables, ask for a value, pause, run a command line or end the game.
+// set variables, ask for a value, pause, run a command line or end the game,
+// and runs a line through the matcher to the action it chooses.
 #ifndef ACTIONS_EXECUTE_ACTION_H_
 #define ACTIONS_EXECUTE_ACTION_H_
 
+#include <string_view>
+
 #include <json/value.h>
+
+#include "match/command_tree.h"
 
 struct Session;
 
@@ -15,6 +20,11 @@ struct Session;
 //   e:text prints and ends the game; any other letter prints its text.
 // The directive text stops at its first NUL and is substituted once; plain
 // text is substituted and printed word-wrapped.
-void executeAction(Session& session, const Json::Value& tree, const Json::Value& action);
+void executeAction(Session& session, const CommandTree& tree, const Json::Value& action);
+
+// Matches line against tree and answers it: prints "..." when the chosen node
+// is an object; otherwise sets "remainder" to the words after the match, each
+// followed by a blank, and runs the chosen action.
+void processCommand(Session& session, const CommandTree& tree, std::string_view line);
 
 #endif  // ACTIONS_EXECUTE_ACTION_H_

@@ -1,37 +1,31 @@
 #include "actions/execute_action.h"
 
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "driver/session.h"
-#include "game/game_file.h"
-#include "game/normalize.h"
+#include "actions/test_session.h"
 
 namespace {
 
 class Actions : public testing::Test {
  protected:
-  Actions() : session(in, out, err) {}
-
   // Runs one action (JSON text) against the tree with the given input.
   std::string run(const std::string& action, const std::string& input = "") {
-    in.str(input);
-    in.clear();
-    out.str("");
-    Json::Value value;
-    std::string error;
-    EXPECT_TRUE(parseGameText(action, &value, &error)) << error;
-    executeAction(session, tree, value);
-    return out.str();
+    t.type(input);
+    t.output();
+    executeAction(t.session, tree, parseNormalized(action));
+    return t.output();
   }
 
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  Session session;
-  Json::Value tree{Json::objectValue};
+  std::string variable(const std::string& name) const {
+    const std::string* value = t.session.variables.find(name);
+    return value != nullptr ? *value : "(unset)";
+  }
+
+  TestSession t;
+  Json::Value document{Json::objectValue};
+  CommandTree tree{document};
 };
 
 TEST_F(Actions, KindsOfValues) {
@@ -58,15 +52,15 @@ TEST_F(Actions, KindsOfValues) {
 
 TEST_F(Actions, SetDirectives) {
   run(R"(["S:mood=calm", "s:a=b=c", "s:empty=", "s:=x", "s:who=door", "s:%who%=open"])");
-  EXPECT_EQ("calm", session.variables["mood"]);
-  EXPECT_EQ("b=c", session.variables["a"]);
-  EXPECT_EQ("", session.variables.at("empty"));
-  EXPECT_EQ("x", session.variables[""]);
-  EXPECT_EQ("open", session.variables["door"]);
+  EXPECT_EQ("calm", variable("mood"));
+  EXPECT_EQ("b=c", variable("a"));
+  EXPECT_EQ("", variable("empty"));
+  EXPECT_EQ("x", variable(""));
+  EXPECT_EQ("open", variable("door"));
   EXPECT_EQ("x is 1\n", run(R"(["s:x=1", "x is %x%"])"));
   EXPECT_EQ("ab\n", run(R"(["s:v=a", "s:v=%v%b", "%v%"])"));
   EXPECT_EQ("\n-> \n", run("\"s:cut\\u0000=no\"", "typed\n")) << "the text stops at NUL";
-  EXPECT_EQ("typed", session.variables["cut"]);
+  EXPECT_EQ("typed", variable("cut"));
 }
 
 TEST_F(Actions, PromptDirectiveStoresTheLineAsTyped) {
@@ -75,18 +69,59 @@ TEST_F(Actions, PromptDirectiveStoresTheLineAsTyped) {
   // At end of input the value is empty, the rest of the action runs, and
   // the game ends.
   EXPECT_EQ("\n-> \n[]\n", run(R"(["s:", "[%%]"])", ""));
-  EXPECT_FALSE(session.running);
+  EXPECT_FALSE(t.session.running);
 }
 
 TEST_F(Actions, PauseAndEnd) {
   EXPECT_EQ("Wait.\n", run("\"p:Wait.\"", "ignored\nnext\n"));
   std::string rest;
-  std::getline(in, rest);
+  std::getline(t.in, rest);
   EXPECT_EQ("next", rest);
   EXPECT_EQ("", run("\"p:\"", "\n"));
-  EXPECT_TRUE(session.running);
+  EXPECT_TRUE(t.session.running);
   EXPECT_EQ("Goodbye.\nLater text\n", run(R"(["e:Goodbye.", "Later text"])"));
-  EXPECT_FALSE(session.running);
+  EXPECT_FALSE(t.session.running);
+}
+
+// Lines through the matcher to their actions.
+class Commands : public testing::Test {
+ protected:
+  Commands()
+      : document(parseNormalized(R"({
+          "look": "You look %remainder%.",
+          "open": {"door": ["s:door=open", "Opened."]},
+          "go": "c:look far",
+          "loop": ["again", "c:loop"],
+          "*status*": {"*if*": "door=open", "enter": "In."}})")),
+        tree(document) {}
+
+  std::string play(const std::string& line) {
+    t.session.startLine();
+    processCommand(t.session, tree, line);
+    return t.output();
+  }
+
+  TestSession t;
+  Json::Value document;
+  CommandTree tree;
+};
+
+TEST_F(Commands, ALineRunsItsActionOrAnswersWithDots) {
+  EXPECT_EQ("You look around .\n", play("Look around"));
+  EXPECT_EQ("...\n", play("enter"));
+  EXPECT_EQ("around ", *t.session.variables.find("remainder"))
+      << "a line that chooses no action leaves the remainder";
+  EXPECT_EQ("Opened.\n", play("open the door"));
+  EXPECT_EQ("In.\n", play("enter"));
+  EXPECT_EQ("You look far .\n", play("go"));
+  EXPECT_EQ(0, t.session.activeCommands);
+}
+
+TEST_F(Commands, ACommandRunningItselfStopsAtTheNestingLimit) {
+  std::string want;
+  for (int i = 0; i < kMaxActiveCommands; ++i) want += "again\n";
+  EXPECT_EQ(want, play("loop"));
+  EXPECT_EQ(0, t.session.activeCommands);
 }
 
 }  // namespace

@@ -1,27 +1,9 @@
 #include "check/command_loop.h"
 
-#include <cstdint>
 #include <vector>
 
-#include "match/candidates.h"
-#include "match/process_command.h"
-#include "match/tokenizer.h"
-
-Json::Value withoutOverlays(const Json::Value& tree) {
-  Json::Value copy = tree;
-  // The copy is walked with a stack of its own: its nesting is the file's.
-  std::vector<Json::Value*> pending{&copy};
-  while (!pending.empty()) {
-    Json::Value* node = pending.back();
-    pending.pop_back();
-    if (!node->isObject()) continue;
-    node->removeMember("*status*");
-    for (Json::Value& member : *node) {
-      if (member.isObject()) pending.push_back(&member);
-    }
-  }
-  return copy;
-}
+#include "console/console.h"
+#include "vars/variable_table.h"
 
 namespace {
 
@@ -42,17 +24,12 @@ bool holdsStringAt(const Json::Value& action, std::size_t offset) {
 
 }  // namespace
 
-bool selectsActionAt(const Json::Value& tree, const SynonymTable& synonyms,
-                     std::string line, std::size_t offset) {
-  const VariableTable noVariables;
-  const WordList words = tokenizeInput(line);
-  CandidateList list;
-  collectCandidates(noVariables, list, tree, 0, 0);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    expandCandidates(noVariables, list, buildVariants(synonyms, words[i]),
-                     static_cast<std::uint32_t>(i + 1));
-  }
-  expandCandidates(noVariables, list, VariantList{std::string()}, 0);
-  const Json::Value& chosen = *list[selectCandidate(list)].node;
-  return !chosen.isObject() && holdsStringAt(chosen, offset);
+bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
+                     std::string_view line, std::size_t offset, MatchScratch& scratch,
+                     WorkBudget& budget) {
+  static const VariableTable kNoVariables;
+  const MatchResult match =
+      matchLine(tree, synonyms, kNoVariables, line.substr(0, Console::kLineBufferSize - 1),
+                scratch, budget, Overlays::kNone);
+  return !match.node->isObject() && holdsStringAt(*match.node, offset);
 }

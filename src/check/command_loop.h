@@ -4,21 +4,20 @@
 #define CHECK_COMMAND_LOOP_H_
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
-#include <json/value.h>
+#include "game/synonyms.h"
+#include "match/command_tree.h"
+#include "match/matcher.h"
+#include "vars/work_budget.h"
 
-#include "vars/variable_table.h"
-
-// A copy of tree in which no object reached through members keeps its
-// "*status*" member: matched against the copy, a line sees the tree with no
-// overlay active. Values keep their offsets in the file.
-Json::Value withoutOverlays(const Json::Value& tree);
-
-// Matches line against tree as the game does, with the given synonyms and no
-// variable set, and returns true when the chosen action is, or holds in its
-// arrays, the string value whose offset in the file is offset.
-bool selectsActionAt(const Json::Value& tree, const SynonymTable& synonyms,
-                     std::string line, std::size_t offset);
+// Matches line against tree as the game does, with the given synonyms, no
+// variable set and no overlay active, and returns true when the chosen action
+// is, or holds in its arrays, the string value whose offset in the file is
+// offset. The line is cut where the game cuts a c: line. The matching is
+// charged to budget, which the caller shares among the lines it asks about.
+bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
+                     std::string_view line, std::size_t offset, MatchScratch& scratch,
+                     WorkBudget& budget);
 
 #endif  // CHECK_COMMAND_LOOP_H_

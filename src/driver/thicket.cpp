@@ -4,9 +4,9 @@
 #include <string>
 
 #include "actions/execute_action.h"
-#include "driver/session.h"
+#include "actions/session.h"
 #include "game/game_file.h"
-#include "match/process_command.h"
+#include "match/command_tree.h"
 
 #ifndef THICKET_VERSION
 #error "THICKET_VERSION must be defined by the build"
@@ -34,17 +34,25 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
 
+// A top-level member, or null when it is missing.
+const Json::Value& topLevel(const Json::Value& document, const char* key) {
+  static const Json::Value kMissing;
+  const Json::Value* value =
+      document.isObject() ? document.find(key, key + std::char_traits<char>::length(key)) : nullptr;
+  return value != nullptr ? *value : kMissing;
+}
+
 }  // namespace
 
-void playGame(Session& session, Json::Value& document) {
-  const Json::Value& tree = document["game"];
-  const Json::Value& start = document["start"];
-  const Json::Value& end = document["end"];
+void playGame(Session& session, const Json::Value& document) {
+  const CommandTree tree(topLevel(document, "game"));
+  const Json::Value& start = topLevel(document, "start");
+  const Json::Value& end = topLevel(document, "end");
 
   session.startLine();
   executeAction(session, tree, start);
   while (session.running) {
-    std::string line = session.console.readCommandLine();
+    const std::string line = session.console.readCommandLine();
     if (session.console.inputEnded()) {
       session.running = false;
       break;

@@ -27,9 +27,7 @@ void normalizeMember(Json::Value& member) {
 }  // namespace
 
 std::string& lowercaseInPlace(std::string& text) {
-  for (char& c : text) {
-    if (isUpper(c)) c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = lowercaseByte(c);
   return text;
 }
 

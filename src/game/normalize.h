@@ -7,8 +7,12 @@
 
 #include <json/value.h>
 
-// Maps the bytes A to Z to a to z in place; every other byte is kept.
-// Returns text.
+// The byte c with A to Z mapped to a to z; every other byte is kept.
+inline char lowercaseByte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Lower-cases text in place with lowercaseByte. Returns text.
 std::string& lowercaseInPlace(std::string& text);
 
 // Lower-cases the keys of an object (or null), of every object member value,

@@ -4,10 +4,14 @@
 #define GAME_SYNONYMS_H_
 
 #include <string>
+#include <unordered_map>
 
 #include <json/value.h>
 
-#include "vars/variable_table.h"
+// Substitute word to canonical word, both lower case. Filled once while
+// loading and only read afterwards; hashed, since every input word is looked
+// up in it.
+using SynonymTable = std::unordered_map<std::string, std::string>;
 
 // Loading errors of the "synonyms" member, shown to the player as they stand.
 extern const char kSynonymsNotArray[];

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/normalize.h"
+#include "vars/variable_table.h"
 
 const char kDelimiters[] = " \r\n\t\"',.:;/?`~!@#$%^&*()-+[]{}\\|<>";
 
@@ -22,24 +23,34 @@ const std::array<bool, 256> kDelimiterSet = makeDelimiterSet();
 
 bool isDelimiter(char c) { return kDelimiterSet[static_cast<unsigned char>(c)]; }
 
-WordList tokenizeInput(std::string& line) {
-  lowercaseInPlace(line);
-  const std::size_t length = line.size();
-  // Count first, so the list is allocated once.
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!isDelimiter(line[i]) && (i == 0 || isDelimiter(line[i - 1]))) ++count;
+std::size_t findDelimiter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isDelimiter(text[i])) return i;
   }
-  WordList words;
-  words.reserve(count);
+  return std::string_view::npos;
+}
+
+void tokenizeInto(std::string_view line, WordList* words) {
+  // Strings already in the list are assigned to, so they keep their buffers.
+  std::size_t count = 0;
   std::size_t pos = 0;
+  const std::size_t length = line.size();
   while (pos < length) {
     while (pos < length && isDelimiter(line[pos])) ++pos;
     if (pos == length) break;
     const std::size_t start = pos;
     while (pos < length && !isDelimiter(line[pos])) ++pos;
-    words.emplace_back(line, start, pos - start);
+    if (count == words->size()) words->emplace_back();
+    std::string& word = (*words)[count++];
+    word.assign(line.data() + start, pos - start);
+    lowercaseInPlace(word);
   }
+  words->resize(count);
+}
+
+WordList tokenizeInput(std::string_view line) {
+  WordList words;
+  tokenizeInto(line, &words);
   return words;
 }
 
@@ -51,10 +62,9 @@ VariantList buildVariants(const SynonymTable& synonyms, const std::string& word)
 
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        VariantList* variants) {
-  const auto it = synonyms.find(word);
-  const bool canonical = it != synonyms.end() && it->second != word;
-  // Assigning into the strings that are already there keeps their buffers.
-  variants->resize(canonical ? 2 : 1);
+  const std::string_view canonical = lookupOr(synonyms, word, nullptr);
+  const bool differs = canonical != word;
+  variants->resize(differs ? 2 : 1);
   (*variants)[0] = word;
-  if (canonical) (*variants)[1] = it->second;
+  if (differs) (*variants)[1].assign(canonical.data(), canonical.size());
 }

@@ -4,15 +4,19 @@
 #define MATCH_TOKENIZER_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "vars/variable_table.h"
+#include "game/synonyms.h"
 
 // The 34 bytes that separate words, in their stored order.
 extern const char kDelimiters[];
 
 // True when byte c is one of kDelimiters.
 bool isDelimiter(char c);
+
+// Position of the first delimiter in text, or std::string_view::npos.
+std::size_t findDelimiter(std::string_view text);
 
 // The words of one line, in line order; none is empty or holds a delimiter.
 using WordList = std::vector<std::string>;
@@ -21,8 +25,12 @@ using WordList = std::vector<std::string>;
 // that differs. The default pass of matching uses the empty word alone.
 using VariantList = std::vector<std::string>;
 
-// Lower-cases line in place and returns its maximal runs of non-delimiters.
-WordList tokenizeInput(std::string& line);
+// The maximal runs of non-delimiters of line, lower-cased, in *words, whose
+// strings keep their storage from line to line. The line is not changed.
+void tokenizeInto(std::string_view line, WordList* words);
+
+// The same, as a new list.
+WordList tokenizeInput(std::string_view line);
 
 // The word itself, then its synonym when the table maps it to another word.
 VariantList buildVariants(const SynonymTable& synonyms, const std::string& word);

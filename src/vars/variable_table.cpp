@@ -1,53 +1,80 @@
 #include "vars/variable_table.h"
 
-namespace {
+#include <algorithm>
 
-template <typename Table>
-std::string lookupIn(const Table& table, const std::string& key, const char* fallback) {
-  const auto it = table.find(key);
-  if (it != table.end()) return it->second;
-  return fallback != nullptr ? std::string(fallback) : key;
+VariableTable::VariableTable(
+    std::initializer_list<std::pair<const std::string, std::string>> entries) {
+  for (const auto& entry : entries) assign(entry.first, entry.second);
 }
 
-}  // namespace
-
-std::string lookupOr(const VariableTable& table, const std::string& key,
-                     const char* fallback) {
-  return lookupIn(table, key, fallback);
+const std::string* VariableTable::find(std::string_view name) const {
+  const auto it = entries_.find(name);
+  return it != entries_.end() ? &it->second : nullptr;
 }
 
-std::string lookupOr(const SynonymTable& table, const std::string& key,
-                     const char* fallback) {
-  return lookupIn(table, key, fallback);
+bool VariableTable::set(std::string_view name, std::string_view value) {
+  bool stored = false;
+  store(name, value, true, &stored);
+  return stored;
 }
 
-std::string substituteVariables(const VariableTable& variables,
-                                const std::string& text) {
-  // Most texts name no variable: one copy, no scan beyond the first search.
-  if (text.find('%') == std::string::npos) return text;
-  std::string result;
-  appendSubstituted(variables, text, &result);
-  return result;
+void VariableTable::assign(std::string_view name, std::string_view value) {
+  bool stored = false;
+  store(name, value, false, &stored);
 }
 
-void appendSubstituted(const VariableTable& variables, std::string_view text,
-                       std::string* out) {
-  std::size_t resume = 0;
-  std::size_t added = 0;
-  for (;;) {
-    const std::size_t open = text.find('%', resume);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('%', open + 1);
-    if (close == std::string_view::npos) break;
-    out->append(text.data() + resume, open - resume);
-    const auto it = variables.find(text.substr(open + 1, close - open - 1));
-    const std::string_view value =
-        it != variables.end() ? std::string_view(it->second) : std::string_view("[NULL]");
-    if (value.size() <= kMaxSubstitutedBytes - added) {
-      out->append(value.data(), value.size());
-      added += value.size();
+void VariableTable::store(std::string_view name, std::string_view value, bool bounded,
+                          bool* stored) {
+  auto it = entries_.find(name);
+  std::size_t before = 0;
+  std::string fresh;
+  if (it != entries_.end()) {
+    before = cost(it->first, it->second);
+    // A value that fits the buffer it replaces, without much to spare, is
+    // written in place; otherwise a buffer of its own size is made, so that
+    // the count stays close to what the entry really holds.
+    std::string& old = it->second;
+    // In place, the cost does not change.
+    if (value.size() <= old.capacity() && old.capacity() - value.size() <= 1024) {
+      old.assign(value.data(), value.size());
+      *stored = true;
+      return;
     }
-    resume = close + 1;
+    fresh.assign(value.data(), value.size());
+    const std::size_t after = cost(it->first, fresh);
+    if (bounded && after > before && after - before > kMaxBytes - std::min(bytes_, kMaxBytes)) {
+      return;
+    }
+    old.swap(fresh);
+    bytes_ = bytes_ - before + after;
+    *stored = true;
+    return;
   }
-  out->append(text.data() + resume, text.size() - resume);
+  std::string key(name);
+  fresh.assign(value.data(), value.size());
+  const std::size_t after = cost(key, fresh);
+  if (bounded && after > kMaxBytes - std::min(bytes_, kMaxBytes)) return;
+  entries_.emplace(std::move(key), std::move(fresh));
+  bytes_ += after;
+  *stored = true;
+}
+
+bool nextReference(std::string_view text, std::size_t from, std::size_t* open,
+                   std::size_t* close) {
+  const std::size_t first = text.find('%', from);
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = text.find('%', first + 1);
+  if (second == std::string_view::npos) return false;
+  *open = first;
+  *close = second;
+  return true;
+}
+
+std::string substituteVariables(const VariableTable& variables, std::string_view text) {
+  std::string result;
+  forEachSubstitutedPiece(variables, text, [&result](std::string_view piece) {
+    result.append(piece.data(), piece.size());
+    return true;
+  });
+  return result;
 }

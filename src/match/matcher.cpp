@@ -1,0 +1,145 @@
+#include "match/matcher.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kStatusKey[] = "*status*";
+
+class Matcher {
+ public:
+  Matcher(const CommandTree& tree, const VariableTable& variables, MatchScratch& scratch,
+          WorkBudget& budget, Overlays overlays)
+      : tree_(tree), variables_(variables), scratch_(scratch), budget_(budget),
+        overlays_(overlays) {}
+
+  // Appends the active overlays of node (an overlay's own active overlays
+  // ahead of it), then node itself, all with the given depth and position.
+  // Records are appended only while list holds fewer than limit records.
+  void collect(CandidateList& list, const Json::Value& node, const NodeIndex** slot,
+               std::uint32_t position, std::uint32_t depth, std::size_t limit);
+
+  // Writes the expansion of list into *expanded: ahead of each record, the
+  // children that the variants reach in an object record, with their active
+  // overlays; then the record itself. Returns false, leaving *expanded alone,
+  // when a full list cannot grow: the expansion would only carry it over.
+  bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
+
+ private:
+  const CommandTree& tree_;
+  const VariableTable& variables_;
+  MatchScratch& scratch_;
+  WorkBudget& budget_;
+  const Overlays overlays_;
+};
+
+void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIndex** slot,
+                      std::uint32_t position, std::uint32_t depth, std::size_t limit) {
+  if (list.size() >= limit) return;
+  const NodeIndex* index = nullptr;
+  if (node.isObject()) {
+    index = &tree_.indexOf(node, slot);
+    if (overlays_ == Overlays::kByCondition) {
+      for (const IndexedOverlay& overlay : index->overlays) {
+        if (list.size() >= limit || budget_.exhausted()) break;
+        if (overlay.hasCondition && conditionHolds(variables_, overlay.condition,
+                                                   &scratch_.conditionName, budget_)) {
+          collect(list, *overlay.node, &overlay.index, position, depth, limit);
+        }
+      }
+    }
+    if (list.size() >= limit) return;
+  }
+  list.push_back(Candidate{depth, position, &node, index});
+  budget_.charge(1);
+}
+
+bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
+                     CandidateList* expanded) {
+  const std::size_t count = list.size();
+  if (count >= kMaxCandidates) return false;
+  const VariantList& variants = scratch_.variants;
+  expanded->clear();
+  expanded->reserve(count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Candidate& record = list[i];
+    if (record.index != nullptr) {
+      const std::size_t limit = kMaxCandidates - (count - i);
+      const std::uint32_t position = std::max(record.position, wordNumber);
+      for (std::size_t v = 0; v < variants.size() && !budget_.exhausted(); ++v) {
+        const std::string& variant = variants[v];
+        if (overlays_ == Overlays::kNone && variant == kStatusKey) continue;
+        const IndexedMember* child = record.index->find(variant, scratch_.hashes[v]);
+        if (child == nullptr) continue;
+        const std::uint32_t depth = variant.empty() ? record.depth : record.depth + 1;
+        collect(*expanded, *child->value, &child->index, position, depth, limit);
+      }
+    }
+    expanded->push_back(record);
+    budget_.charge(1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t selectCandidate(const CandidateList& list) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const Candidate& b = list[best];
+    const Candidate& r = list[i];
+    if (b.node->isObject() || r.depth > b.depth ||
+        (r.depth == b.depth && r.position < b.position)) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
+                      const VariableTable& variables, std::string_view line,
+                      MatchScratch& scratch, WorkBudget& budget, Overlays overlays) {
+  const std::uint64_t spentBefore = budget.spent();
+  Matcher matcher(tree, variables, scratch, budget, overlays);
+  const WordList& words = scratch.words;
+  tokenizeInto(line, &scratch.words);
+
+  // Two lists take turns as source and result, so their storage is reused.
+  CandidateList& list = scratch.list;
+  list.clear();
+  matcher.collect(list, tree.root(), tree.rootSlot(), 0, 0, kMaxCandidates);
+  const auto step = [&](std::uint32_t wordNumber) {
+    scratch.hashes.clear();
+    for (const std::string& variant : scratch.variants) {
+      scratch.hashes.push_back(hashKey(variant));
+    }
+    if (matcher.expand(list, wordNumber, &scratch.spare)) {
+      list.swap(scratch.spare);
+    } else {
+      budget.charge(list.size());
+    }
+  };
+  // Once the budget is spent no step can add a record, so the steps left
+  // would only carry the list over as it is.
+  for (std::size_t i = 0; i < words.size() && !budget.exhausted(); ++i) {
+    buildVariantsInto(synonyms, words[i], &scratch.variants);
+    step(static_cast<std::uint32_t>(i + 1));
+  }
+  // Default pass: every object record yields its default action, with its
+  // own depth and position.
+  if (!budget.exhausted()) {
+    scratch.variants.resize(1);
+    scratch.variants[0].clear();
+    step(0);
+  }
+
+  const Candidate& chosen = list[selectCandidate(list)];
+  scratch.remainder.clear();
+  if (!chosen.node->isObject()) {
+    for (std::size_t i = chosen.position; i < words.size(); ++i) {
+      scratch.remainder += words[i];
+      scratch.remainder += ' ';
+    }
+  }
+  return MatchResult{chosen.node, scratch.remainder, budget.spent() - spentBefore};
+}

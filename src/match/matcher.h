@@ -1,0 +1,90 @@
+// The matcher: one line chooses one node of the command tree. Matching is a
+// function of the tree, the two tables and the line; it prints nothing and
+// reads no input, so the game, the checker and the tools all call it.
+#ifndef MATCH_MATCHER_H_
+#define MATCH_MATCHER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <json/value.h>
+
+#include "game/synonyms.h"
+#include "match/command_tree.h"
+#include "match/tokenizer.h"
+#include "vars/variable_table.h"
+#include "vars/work_budget.h"
+
+// One match record. `node` points into the game document; `index` is its
+// lookup table when it is an object.
+struct Candidate {
+  std::uint32_t depth;     // words matched on the path to node
+  std::uint32_t position;  // number of the last input word consumed, 0 for none
+  const Json::Value* node;
+  const NodeIndex* index;
+};
+
+// Records in append order; the order breaks ties in selection.
+using CandidateList = std::vector<Candidate>;
+
+// Expansions add records only while the list stays below this size, so a
+// word repeated along a chain of equal keys cannot double the list for ever.
+constexpr std::size_t kMaxCandidates = 100000;
+
+// Whether overlays take part: as their conditions say, or never (the checker
+// looks at the tree as it stands without them).
+enum class Overlays { kByCondition, kNone };
+
+// Storage that matching reuses from line to line; one per caller that may be
+// matching at the same time.
+struct MatchScratch {
+  WordList words;
+  VariantList variants;
+  std::vector<std::uint64_t> hashes;  // of the variants
+  CandidateList list;                 // after a match: the final records
+  CandidateList spare;
+  std::string conditionName;
+  std::string remainder;
+};
+
+struct MatchResult {
+  // The chosen node. An object means that the line chose no action: the
+  // game answers "...".
+  const Json::Value* node;
+  // The words after the match, each followed by a blank; in the scratch.
+  std::string_view remainder;
+  // Units of the budget that the match spent.
+  std::uint64_t cost;
+};
+
+// Matches line against tree: lower-cases and splits it into words, collects
+// the tree with its active overlays, extends the records word by word (each
+// word with its canonical synonym), adds the default actions and chooses one
+// record. Charges every record and condition to budget; once it is spent, no
+// further record is added and no further condition tested.
+MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
+                      const VariableTable& variables, std::string_view line,
+                      MatchScratch& scratch, WorkBudget& budget,
+                      Overlays overlays = Overlays::kByCondition);
+
+// Returns the index of the record that the selection scan keeps: an object
+// as best is given up to the next record; else greater depth, then smaller
+// position wins; ties keep the earlier record. REQUIRES: list is not empty.
+std::size_t selectCandidate(const CandidateList& list);
+
+// The records as "label(depth,position) ...", each labelled by label(node):
+// for tests and tools that show how a line was matched.
+template <typename Label>
+std::string describeCandidates(const CandidateList& list, Label&& label) {
+  std::string out;
+  for (const Candidate& c : list) {
+    out += label(*c.node) + "(" + std::to_string(c.depth) + "," + std::to_string(c.position) +
+           ") ";
+  }
+  return out;
+}
+
+#endif  // MATCH_MATCHER_H_

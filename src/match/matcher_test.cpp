@@ -1,0 +1,157 @@
+#include "match/matcher.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "actions/test_session.h"
+
+namespace {
+
+// Labels a node by its "id" member, or its text.
+std::string label(const Json::Value& node) {
+  return node.isObject() ? node.get("id", "?").asString() : node.asString();
+}
+
+// Matches lines against one game and tells what each chose.
+class Match : public testing::Test {
+ protected:
+  void load(const std::string& text) {
+    document = parseNormalized(text);
+    tree = std::make_unique<CommandTree>(document);
+  }
+
+  // "Label | remainder" for an action, "Label ..." for a command node.
+  std::string match(const std::string& line, Overlays overlays = Overlays::kByCondition) {
+    const MatchResult result =
+        matchLine(*tree, synonyms, variables, line, scratch, budget, overlays);
+    if (result.node->isObject()) return label(*result.node) + " ...";
+    return label(*result.node) + " |" + std::string(result.remainder) + "|";
+  }
+
+  // The records of the last match.
+  std::string records() const { return describeCandidates(scratch.list, label); }
+
+  Json::Value document;
+  std::unique_ptr<CommandTree> tree;
+  SynonymTable synonyms;
+  VariableTable variables;
+  MatchScratch scratch;
+  WorkBudget budget;
+};
+
+TEST_F(Match, OverlaysComeBeforeTheirOwnerNestedFirst) {
+  load(R"({"id":"N","*status*":[
+      {"id":"A","*if*":"a=1","*status*":{"id":"A1","*if*":"x="}},
+      {"id":"B","*if*":"%who%=guard"},
+      null, "text", 5, [], {"id":"bad","*if*":["a=1"]},
+      {"id":"C","*if*":"k=a=b"},
+      {"id":"D","*if*":"a = 1"},
+      {"id":"E","*if*":true},
+      {"id":"F"}]})");
+  variables = {{"a", "1"}, {"[NULL]", "guard"}, {"k", "a=b"}};
+  match("");
+  EXPECT_EQ("A1(0,0) A(0,0) B(0,0) C(0,0) N(0,0) ", records());
+
+  variables.set("a", "2");
+  match("");
+  EXPECT_EQ("B(0,0) C(0,0) N(0,0) ", records());
+  match("", Overlays::kNone);
+  EXPECT_EQ("N(0,0) ", records());
+}
+
+TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
+  const Json::Value object(Json::objectValue);
+  const Json::Value action("x");
+  struct Case {
+    const char* what;
+    CandidateList list;
+    std::size_t want;
+  } cases[] = {
+      {"single record", {{0, 0, &object, nullptr}}, 0},
+      {"deeper wins", {{1, 1, &action, nullptr}, {2, 2, &action, nullptr}, {0, 0, &object, nullptr}}, 1},
+      {"earlier position wins",
+       {{1, 3, &action, nullptr}, {1, 1, &action, nullptr}, {0, 0, &object, nullptr}}, 1},
+      {"tie keeps earlier",
+       {{1, 1, &action, nullptr}, {1, 1, &action, nullptr}, {0, 0, &object, nullptr}}, 0},
+      {"node given up to a shallower record",
+       {{2, 2, &action, nullptr}, {3, 3, &object, nullptr}, {1, 1, &action, nullptr},
+        {0, 0, &object, nullptr}}, 2},
+      {"scan ending on the tree", {{1, 1, &object, nullptr}, {0, 0, &object, nullptr}}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.want, selectCandidate(c.list)) << c.what;
+  }
+}
+
+// The worked example: a tree with an overlay, a synonym, defaults.
+class WorkedExample : public Match {
+ protected:
+  WorkedExample() {
+    load(R"({"id":"T",
+      "look": "Look",
+      "open": {"id":"Open", "door": "Door", "": "OpenWhat"},
+      "*status*": [{"id":"O", "*if*": "door=open", "look": "LookLit",
+                    "go": {"id":"Go", "out": "Out"}}],
+      "": "Huh"})");
+    synonyms["unlock"] = "open";
+  }
+};
+
+TEST_F(WorkedExample, LinesChooseTheirActions) {
+  variables.set("door", "closed");
+  EXPECT_EQ("Door |please |", match("Unlock the door, please"));
+  EXPECT_EQ("Door(2,3) OpenWhat(1,1) Open(1,1) Huh(0,0) T(0,0) ", records());
+  EXPECT_EQ("Huh |go out |", match("go out"));
+
+  variables.set("door", "open");
+  EXPECT_EQ("LookLit ||", match("look"));
+  EXPECT_EQ("LookLit(1,1) O(0,0) Look(1,1) Huh(0,0) T(0,0) ", records());
+  EXPECT_EQ("Huh |go |", match("go"));
+  EXPECT_EQ("Out ||", match("go out"));
+  EXPECT_EQ("OpenWhat |box |", match("open box"));
+  EXPECT_EQ("Huh ||", match(" ?! "));
+  EXPECT_EQ("Huh |go out |", match("go out", Overlays::kNone));
+}
+
+TEST_F(Match, NullMembersAreAbsentAndEmptyValuesPresent) {
+  load(R"({"id":"T", "a": null, "b": false, "c": 0, "d": "", "e": [], "f": {"id":"F"},
+           "": "Huh"})");
+  EXPECT_EQ("Huh |a |", match("a"));
+  EXPECT_EQ("false ||", match("b"));
+  EXPECT_EQ("0 ||", match("c"));
+  EXPECT_EQ(" ||", match("d"));
+  EXPECT_EQ("Huh |f |", match("f"));
+  load("null");
+  EXPECT_EQ(" |any words |", match("Any words"));
+}
+
+TEST_F(Match, ARepeatedWordAlongAChainStopsGrowingAtTheCap) {
+  std::string text = "\"end\"";
+  for (int i = 0; i < 40; ++i) text = "{\"id\":\"n\", \"a\":" + text + "}";
+  load(text);
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "a ";
+  EXPECT_EQ("n ...", match(line)) << "the cap stops the walk short of the action";
+  EXPECT_LE(scratch.list.size(), kMaxCandidates);
+  EXPECT_EQ(&document, scratch.list.back().node) << "the tree's own record stays last";
+}
+
+TEST_F(Match, ALineStopsWorkingWhenItsBudgetIsSpent) {
+  // Every word collects a node with many inactive overlays; the line would
+  // test 400 * 30,000 conditions.
+  std::string overlays;
+  for (int i = 0; i < 30000; ++i) overlays += std::string(i ? "," : "") + "{\"*if*\":\"x=1\"}";
+  load("{\"w\": {\"*status*\": [" + overlays + "], \"\": \"W\"}, \"\": \"Huh\"}");
+  std::string line;
+  for (int i = 0; i < 400; ++i) line += "w ";
+  const MatchResult result =
+      matchLine(*tree, synonyms, variables, line, scratch, budget, Overlays::kByCondition);
+  EXPECT_TRUE(budget.exhausted());
+  EXPECT_LT(result.cost, WorkBudget::kUnitsPerLine + 40000);
+  budget.startLine();
+  EXPECT_EQ("W ||", match("w")) << "a line within the budget is unchanged";
+  EXPECT_FALSE(budget.exhausted());
+}
+
+}  // namespace
