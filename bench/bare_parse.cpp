@@ -1,5 +1,5 @@
 // bare_parse: the floor for loading. Reads the file named by its argument the
-// way the game loader does and parses it with the same reader settings, then
+// way the game loader does and parses it with the game's own reader, then
 // exits; the document is destroyed on the way out like the game's.
 #include <fstream>
 #include <iostream>
@@ -8,6 +8,8 @@
 
 #include <json/reader.h>
 #include <json/value.h>
+
+#include "game/game_file.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -30,12 +32,7 @@ int main(int argc, char** argv) {
         text.append(chunk, static_cast<std::size_t>(file.gcount()));
       }
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = false;
-    builder["allowTrailingCommas"] = false;
-    builder["skipBom"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::unique_ptr<Json::CharReader> reader = newGameReader();
     std::string errors;
     if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors)) {
       std::cerr << errors;

@@ -9,7 +9,7 @@
 #include <json/value.h>
 
 #include "game/game_file.h"
-#include "game/synonyms.h"
+#include "game/normalize.h"
 
 namespace {
 
@@ -17,9 +17,10 @@ bool isLoadingMessage(const std::string& message) {
   if (message.compare(0, std::strlen(kSyntaxErrorPrefix), kSyntaxErrorPrefix) == 0) {
     return message.size() > std::strlen(kSyntaxErrorPrefix);
   }
-  return message == kErrorOpening || message == kNotAnObject ||
-         message == kSynonymsNotArray || message == kInvalidSynonymEntry ||
-         message == kInvalidSynonym;
+  for (const char* known : kLoadingMessages) {
+    if (message == known) return true;
+  }
+  return false;
 }
 
 // After loading, the keys that the loader lower-cases hold no A to Z: those of
@@ -28,7 +29,7 @@ bool keysLowered(const Json::Value& object) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     const char* end = nullptr;
     for (const char* p = it.memberName(&end); p != end; ++p) {
-      if (*p >= 'A' && *p <= 'Z') return false;
+      if (lowercaseByte(*p) != *p) return false;
     }
     if (it->isObject() && !keysLowered(*it)) return false;
     if (it->isArray()) {
