@@ -1,10 +1,15 @@
 #include "game/game_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <json/reader.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "game/normalize.h"
 #include "game/synonyms.h"
@@ -14,7 +19,9 @@ const char kSyntaxErrorPrefix[] = "Syntax error:\n";
 const char kNotAnObject[] = "Game file must be a JSON object.";
 const char kDefaultGamePath[] = "game.txt";
 
-namespace {
+const char* const kLoadingMessages[kLoadingMessageCount] = {
+    kErrorOpening, kNotAnObject, kSynonymsNotArray, kInvalidSynonymEntry, kInvalidSynonym,
+};
 
 std::unique_ptr<Json::CharReader> newGameReader() {
   Json::CharReaderBuilder builder;
@@ -26,47 +33,88 @@ std::unique_ptr<Json::CharReader> newGameReader() {
   return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
 
+namespace {
+
+// JsonCpp copies strings with malloc and reports a failure with an exception
+// of its own, which tells only by its text.
+bool isAllocationFailure(const Json::Exception& e) {
+  return std::strstr(e.what(), "Failed to allocate") != nullptr;
+}
+
+// Runs one step of loading. When memory runs out on the way, drops the
+// document built so far and gives the opening error: the file is too large
+// to be held, however long it is.
+template <typename Step>
+bool withinMemory(Json::Value* document, std::string* err, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (const Json::Exception& e) {
+    if (!isAllocationFailure(e)) throw;
+  }
+  *document = Json::Value();
+  *err = kErrorOpening;
+  return false;
+}
+
+// Reads the whole file at path into *text, at most kMaxGameFileBytes. False
+// when it cannot be opened or read (a directory), or holds more than that.
+bool readGameFile(const std::string& path, std::string* text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  // A regular file's size is known: one too long is not read at all, and the
+  // text is allocated once. A pipe or a device is read until it passes the
+  // limit, since it may never end.
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) {
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxGameFileBytes) return false;
+    text->reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char chunk[1 << 16];
+  while (text->size() <= kMaxGameFileBytes) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text->append(chunk, static_cast<std::size_t>(got));
+  }
+  return false;
+}
+
 }  // namespace
 
 bool parseGameText(const std::string& text, Json::Value* document, std::string* err) {
-  std::string errors;
-  bool parsed;
-  try {
-    parsed = newGameReader()->parse(text.data(), text.data() + text.size(),
-                                    document, &errors);
-  } catch (const Json::Exception& e) {
-    // The reader raises instead of failing when nesting passes its limit.
-    parsed = false;
-    errors = e.what();
-  }
-  if (!parsed) *err = kSyntaxErrorPrefix + errors;
-  return parsed;
+  return withinMemory(document, err, [&] {
+    std::string errors;
+    bool parsed;
+    try {
+      parsed = newGameReader()->parse(text.data(), text.data() + text.size(), document,
+                                      &errors);
+    } catch (const Json::Exception& e) {
+      if (isAllocationFailure(e)) throw;
+      // The reader raises instead of failing when nesting passes its limit.
+      parsed = false;
+      errors = e.what();
+    }
+    if (!parsed) *err = kSyntaxErrorPrefix + errors;
+    return parsed;
+  });
 }
 
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err) {
-  std::ifstream file(path, std::ios::binary);
   std::string text;
-  if (file.is_open()) {
-    // Only a regular file has a size worth trusting; a directory or a pipe
-    // grows the text as it is read.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-      const std::uintmax_t size = std::filesystem::file_size(path, error);
-      if (!error && size <= kMaxGameFileBytes) text.reserve(static_cast<std::size_t>(size));
-    }
-    char chunk[1 << 16];
-    while (text.size() <= kMaxGameFileBytes &&
-           (file.read(chunk, sizeof chunk) || file.gcount() > 0)) {
-      text.append(chunk, static_cast<std::size_t>(file.gcount()));
-    }
-  }
-  // A directory opens but cannot be read; it is no game file either. Nor is
-  // a file too long to hold, or a device that never ends.
-  if (!file.is_open() || file.bad() || text.size() > kMaxGameFileBytes) {
+  if (!withinMemory(document, err, [&] { return readGameFile(path, &text); })) {
     *err = kErrorOpening;
     return false;
   }
-  file.close();
   return parseGameText(text, document, err);
 }
 
@@ -85,10 +133,12 @@ bool prepareDocument(Json::Value* document, SynonymTable& synonyms, std::string*
 
 bool loadGameText(const std::string& text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err) {
-  return parseGameText(text, document, err) && prepareDocument(document, synonyms, err);
+  return parseGameText(text, document, err) &&
+         withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
 }
 
 bool loadGame(const std::string& path, Json::Value* document,
               SynonymTable& synonyms, std::string* err) {
-  return loadGameFile(path, document, err) && prepareDocument(document, synonyms, err);
+  return loadGameFile(path, document, err) &&
+         withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
 }

@@ -4,19 +4,29 @@
 #define GAME_GAME_FILE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include <json/reader.h>
 #include <json/value.h>
 
-#include "vars/variable_table.h"
+#include "game/synonyms.h"
 
 // Loading errors shown to the player as they stand.
 extern const char kErrorOpening[];
 extern const char kSyntaxErrorPrefix[];
 extern const char kNotAnObject[];
 
+// Every message that ends a load, but the syntax error's prefix: the two above
+// and the three of the synonym list (game/synonyms.h).
+constexpr std::size_t kLoadingMessageCount = 5;
+extern const char* const kLoadingMessages[kLoadingMessageCount];
+
 // Default game file, in the working directory.
 extern const char kDefaultGamePath[];
+
+// A new reader with the settings of game files, described at parseGameText.
+std::unique_ptr<Json::CharReader> newGameReader();
 
 // Parses JSON text: comments allowed, text after the first value ignored,
 // repeated keys accepted (the later wins); trailing commas, a byte order mark,
@@ -24,23 +34,30 @@ extern const char kDefaultGamePath[];
 // On failure returns false with "Syntax error:\n" and the reader's report in *err.
 bool parseGameText(const std::string& text, Json::Value* document, std::string* err);
 
-// Longest game file read: its document takes about ten times as much memory.
-constexpr std::size_t kMaxGameFileBytes = std::size_t{256} << 20;
+// Longest game file read. A typical document takes about five times the
+// bytes of its text in memory, arrays of empty values about fifty times, and
+// arrays nested in arrays, the worst, about eighty: some 5.3 GB for a file of
+// this size.
+constexpr std::size_t kMaxGameFileBytes = std::size_t{64} << 20;
 
 // Reads the file at path (in binary, as bytes) and parses it. A path that
 // cannot be opened or read as a file, or holds more than kMaxGameFileBytes,
-// gives kErrorOpening in *err.
+// gives kErrorOpening in *err; a regular file that long is refused before
+// a byte of it is read. Running out of memory while parsing also gives
+// kErrorOpening, and leaves *document null.
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
 // The loading sequence on text already read: parse, check the top level is
 // an object (or null), lower-case the keys and fill the synonym table. On
-// failure returns false with the player's message in *err.
+// failure returns false with the player's message in *err; running out of
+// memory at any step gives kErrorOpening and leaves *document null.
 bool loadGameText(const std::string& text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err);
 
 // The whole loading sequence: load and parse, check the top level is an object
 // (or null), lower-case the keys and fill the synonym table. On failure
-// returns false with the player's message in *err.
+// returns false with the player's message in *err; running out of memory at
+// any step gives kErrorOpening and leaves *document null.
 bool loadGame(const std::string& path, Json::Value* document,
               SynonymTable& synonyms, std::string* err);
 

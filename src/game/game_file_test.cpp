@@ -1,5 +1,12 @@
 #include "game/game_file.h"
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include <json/writer.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +66,50 @@ TEST(GameFile, NestingPastTheReaderLimitIsASyntaxError) {
   EXPECT_TRUE(parseGameText(nested(1000), &document, &err));
   EXPECT_FALSE(parseGameText(nested(1001), &document, &err));
   EXPECT_EQ("Syntax error:\nExceeded stackLimit in readValue().", err);
+}
+
+TEST(GameFile, LoadReadsRegularFilesUpToTheLimitOnly) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("thicket-game-file-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "game.json") << "{\"start\": \"Hi.\"}";
+  // Sparse files of NUL bytes: one at the limit is read and fails to parse,
+  // one byte longer is not read at all.
+  std::ofstream(dir / "at-limit.json").close();
+  fs::resize_file(dir / "at-limit.json", kMaxGameFileBytes);
+  std::ofstream(dir / "past-limit.json").close();
+  fs::resize_file(dir / "past-limit.json", kMaxGameFileBytes + 1);
+  const struct {
+    const char* name;
+    bool loads;
+    const char* err;
+  } cases[] = {
+      {"game.json", true, ""},
+      {"at-limit.json", false, kSyntaxErrorPrefix},
+      {"past-limit.json", false, kErrorOpening},
+      {".", false, kErrorOpening},
+      {"missing.json", false, kErrorOpening},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value document;
+    std::string err;
+    EXPECT_EQ(c.loads, loadGameFile((dir / c.name).string(), &document, &err));
+    EXPECT_EQ(c.err, err.substr(0, std::strlen(c.err)));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(GameFile, LoadingMessagesAreDistinctAndNamePlainFaults) {
+  const std::set<std::string> messages(kLoadingMessages,
+                                       kLoadingMessages + kLoadingMessageCount);
+  EXPECT_EQ(kLoadingMessageCount, messages.size());
+  for (const char* message : {kErrorOpening, kNotAnObject, kSynonymsNotArray,
+                              kInvalidSynonymEntry, kInvalidSynonym}) {
+    EXPECT_EQ(1u, messages.count(message)) << message;
+  }
+  EXPECT_EQ(0u, messages.count(kSyntaxErrorPrefix));
 }
 
 TEST(Normalize, LowercaseInPlaceChangesOnlyAsciiCapitals) {

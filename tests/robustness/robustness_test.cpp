@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,12 +38,14 @@ enum class Input { kFile, kClosed };
 // Where standard output goes.
 enum class Output { kFile, kClosed, kReaderStopsAfter100Bytes };
 
-struct RunSpec {
+struct RunSetup {
   std::vector<std::string> args;
   Input input = Input::kFile;
   fs::path stdinPath = "/dev/null";
   Output output = Output::kFile;
   bool ignoreSigpipe = false;
+  // The program's address space in bytes (RLIMIT_AS), or 0 for no limit.
+  rlim_t addressSpaceBytes = 0;
 };
 
 struct RunResult {
@@ -130,7 +134,7 @@ class TempDir {
 // Runs the thicket binary in dir with the given streams, killing it after
 // kHangSeconds. Standard error and, unless it is closed or piped, standard
 // output are captured in files of dir.
-RunResult runThicket(const TempDir& dir, const RunSpec& setup) {
+RunResult runThicket(const TempDir& dir, const RunSetup& setup) {
   const fs::path outPath = dir / "run.stdout";
   const fs::path errPath = dir / "run.stderr";
   int pipeFds[2] = {-1, -1};
@@ -141,6 +145,10 @@ RunResult runThicket(const TempDir& dir, const RunSpec& setup) {
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (setup.addressSpaceBytes != 0) {
+      const rlimit limit{setup.addressSpaceBytes, setup.addressSpaceBytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(119);
+    }
     if (chdir(dir.path().c_str()) != 0) _exit(120);
     if (setup.input == Input::kClosed) {
       close(0);
@@ -210,7 +218,7 @@ RunResult runThicket(const TempDir& dir, const RunSpec& setup) {
 RunResult play(const TempDir& dir, const std::string& game, const std::string& input) {
   writeFile(dir / "game.json", game);
   writeFile(dir / "stdin", input);
-  RunSpec setup;
+  RunSetup setup;
   setup.args = {"game.json"};
   setup.stdinPath = dir / "stdin";
   return runThicket(dir, setup);
@@ -234,18 +242,11 @@ std::string transcript(const std::string& start, const std::vector<std::string>&
   return out + "\n-> \n" + end;
 }
 
-const char kLoadingMessages[][40] = {
-    "Error opening game file.",          "Game file must be a JSON object.",
-    "Synonyms must be an array.",        "Invalid synonym word or sub list.",
-    "Invalid synonym.",
-};
-constexpr char kSyntaxError[] = "Syntax error:\n";
-
 // Names the loading message that err holds, or returns "" when it holds none
 // or more than one.
 std::string loadingMessageKind(const std::string& err) {
-  if (err.compare(0, std::strlen(kSyntaxError), kSyntaxError) == 0) {
-    const std::string report = err.substr(std::strlen(kSyntaxError));
+  if (err.compare(0, std::strlen(kSyntaxErrorPrefix), kSyntaxErrorPrefix) == 0) {
+    const std::string report = err.substr(std::strlen(kSyntaxErrorPrefix));
     if (report.empty()) return "";
     for (const char* message : kLoadingMessages) {
       if (report.find(message) != std::string::npos) return "";
@@ -276,7 +277,7 @@ TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
   std::map<std::string, int> outcomes;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    RunSpec setup;
+    RunSetup setup;
     setup.args = {file.string()};
     setup.stdinPath = dir / "stdin";
     const RunResult result = runThicket(dir, setup);
@@ -331,18 +332,64 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
 
 TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
   TempDir dir;
-  // A sparse file: 300 MiB long, nothing stored.
+  // A sparse file one byte past the limit, nothing stored: it is refused by
+  // its size, before a byte is read, so it never takes memory. An endless
+  // device is read up to the limit.
   std::ofstream(dir / "huge.json").close();
-  fs::resize_file(dir / "huge.json", std::uintmax_t{300} << 20);
-  for (const std::string& path : {(dir / "huge.json").string(), std::string("/dev/zero")}) {
-    SCOPED_TRACE(path);
-    RunSpec setup;
-    setup.args = {path};
+  fs::resize_file(dir / "huge.json", kMaxGameFileBytes + 1);
+  const long kLimitKb = static_cast<long>(kMaxGameFileBytes / 1024);
+  const struct {
+    std::string path;
+    long maxRssKb;
+  } cases[] = {
+      {(dir / "huge.json").string(), kLimitKb / 2},
+      {"/dev/zero", 4 * kLimitKb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RunSetup setup;
+    setup.args = {c.path};
     const RunResult result = runThicket(dir, setup);
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
-    EXPECT_EQ("Error opening game file.", shown(result.err));
+    EXPECT_EQ(kErrorOpening, shown(result.err));
+    std::printf("  peak memory: %ld kB\n", result.maxRssKb);
+    EXPECT_LT(result.maxRssKb, c.maxRssKb) << "kB at most";
+  }
+}
+
+TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
+  // Empty values take the most memory for their bytes: some fifty times the
+  // 10 MB of these files. Loaded, they play; where memory runs out first,
+  // the load ends in the opening error instead of an abort.
+  const std::size_t kBytes = 10 * 1000 * 1000;
+  for (const std::string value : {"0", "\"\""}) {
+    SCOPED_TRACE(value);
+    TempDir dir;
+    std::string game = "{\"synonyms\": [], \"start\": \"Loaded.\", \"x\": [" + value;
+    game.reserve(kBytes + 100);
+    while (game.size() < kBytes) game += "," + value;
+    game += "]}";
+    const RunResult result = play(dir, game, "");
+    expectExit(result, 0);
+    expectSameBytes(transcript("Loaded.\n", {}, ""), result.out);
+    EXPECT_EQ("", shown(result.err));
+    std::printf("  peak memory: %ld kB\n", result.maxRssKb);
     EXPECT_LT(result.maxRssKb, 2L * 1024 * 1024) << "kB at most";
+
+#ifdef THICKET_SANITIZED
+    // The sanitizer reserves terabytes of address space for itself.
+    std::printf("  not run under an address space limit: the binary is sanitized\n");
+#else
+    RunSetup setup;
+    setup.args = {"game.json"};
+    setup.stdinPath = dir / "stdin";
+    setup.addressSpaceBytes = rlim_t{300} << 20;
+    const RunResult starved = runThicket(dir, setup);
+    expectExit(starved, 1);
+    EXPECT_EQ("", shown(starved.out));
+    EXPECT_EQ(kErrorOpening, shown(starved.err));
+#endif
   }
 }
 
@@ -519,7 +566,7 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
     TempDir dir;
     writeFile(dir / "game.json", game);
     writeFile(dir / "broken.json", "{\"synonyms\": [}");
-    RunSpec setup;
+    RunSetup setup;
     setup.args = {"game.json"};
     setup.input = input;
     RunResult result = runThicket(dir, setup);
@@ -554,7 +601,7 @@ TEST(Hostile, VanishingStandardOutput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSpec setup;
+    RunSetup setup;
     setup.args = {"game.json"};
     setup.stdinPath = dir / "walkthrough";
     setup.output = c.output;
