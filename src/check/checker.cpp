@@ -50,6 +50,18 @@ const Json::Value* member(const Json::Value& object, const std::string& key) {
   return object.isObject() ? object.find(key.data(), key.data() + key.size()) : nullptr;
 }
 
+// The directives with a meaning, as "s:, p:, c: and e:".
+std::string directiveNames() {
+  std::string names;
+  const std::size_t count = sizeof kDirectiveLetters - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " and " : ", ";
+    names += kDirectiveLetters[i];
+    names += ':';
+  }
+  return names;
+}
+
 bool isScalar(const Json::Value& value) { return !value.isArray() && !value.isObject(); }
 
 std::string delimiterIn(const std::string& text) {
@@ -336,9 +348,8 @@ void Checker::checkText(const Json::Value& value, const std::string& path) {
         break;
       default:
         add(Severity::kNote, offset,
-            path + ": " + quoteText(text.substr(0, 2)) +
-                " is no directive (only s:, p:, c: and e: are), so the text after the colon"
-                " is printed",
+            path + ": " + quoteText(text.substr(0, 2)) + " is no directive (only " +
+                directiveNames() + " are), so the text after the colon is printed",
             "unknown-directive");
         break;
     }
@@ -431,10 +442,15 @@ void Checker::checkVariables() {
 
 void Checker::checkCommandLoops() {
   if (commands_.empty()) return;
+  const Json::Value noGame;
   const Json::Value* game = member(document_, "game");
-  const Json::Value tree = withoutOverlays(game != nullptr ? *game : Json::Value());
+  const CommandTree tree(game != nullptr ? *game : noGame);
+  MatchScratch scratch;
+  // One budget for all the lines, so that the search stays bounded however
+  // many c: directives the game holds.
+  WorkBudget budget;
   for (const CommandDirective& command : commands_) {
-    if (selectsActionAt(tree, synonyms_, command.line, command.offset)) {
+    if (selectsActionAt(tree, synonyms_, command.line, command.offset, scratch, budget)) {
       add(Severity::kWarning, command.offset,
           command.path + ": the line " + quoteText(command.line) +
               " of this c: directive selects the action that holds it, so it runs itself"

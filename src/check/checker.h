@@ -9,7 +9,7 @@
 #include <json/value.h>
 
 #include "check/finding.h"
-#include "vars/variable_table.h"
+#include "game/synonyms.h"
 
 // Returns the findings about one game file, ordered by their place in it.
 // text is the file as read; document and synonyms are what loadGame made of

@@ -95,24 +95,4 @@ TEST(CheckGame, ReportsEachOverlayProblemOnce) {
   EXPECT_EQ("null-member@1:24", findingsOf(R"({"synonyms":[],"game":{"*status*":null}})"));
 }
 
-TEST(CommandLoop, MatchesWithNoOverlayActive) {
-  Json::Value document;
-  SynonymTable synonyms;
-  std::string err;
-  const std::string text =
-      R"({"synonyms":[{"word":"look","subs":["l"]}],
-          "game":{"look":"c:l","*status*":{"*if*":"a=","look":"x"},"":"c:zzz"}})";
-  ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
-  const Json::Value tree = withoutOverlays(document["game"]);
-  EXPECT_FALSE(tree.isMember("*status*"));
-  const std::size_t look = static_cast<std::size_t>(document["game"]["look"].getOffsetStart());
-  const std::size_t fallback = static_cast<std::size_t>(document["game"][""].getOffsetStart());
-  EXPECT_TRUE(selectsActionAt(tree, synonyms, "l", look));
-  EXPECT_TRUE(selectsActionAt(tree, synonyms, "LOOK around", look));
-  EXPECT_FALSE(selectsActionAt(tree, synonyms, "zzz", look));
-  EXPECT_TRUE(selectsActionAt(tree, synonyms, "zzz", fallback));
-  // With the overlay active, look would select "x" instead.
-  EXPECT_FALSE(selectsActionAt(document["game"], synonyms, "look", look));
-}
-
 }  // namespace

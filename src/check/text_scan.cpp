@@ -2,30 +2,22 @@
 
 #include <cstdio>
 
-#include "match/tokenizer.h"
+#include "vars/variable_table.h"
 
 TextReferences scanReferences(const std::string& text) {
   TextReferences references;
   std::size_t resume = 0;
-  for (;;) {
-    const std::size_t open = text.find('%', resume);
-    if (open == std::string::npos) break;
-    const std::size_t close = text.find('%', open + 1);
-    if (close == std::string::npos) {
-      references.unpairedPercent = !(open + 1 == text.size() && references.names.empty());
-      break;
-    }
+  std::size_t open = 0;
+  std::size_t close = 0;
+  while (nextReference(text, resume, &open, &close)) {
     references.names.push_back(text.substr(open + 1, close - open - 1));
     resume = close + 1;
   }
-  return references;
-}
-
-std::size_t findDelimiter(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isDelimiter(text[i])) return i;
+  const std::size_t last = text.find('%', resume);
+  if (last != std::string::npos) {
+    references.unpairedPercent = !(last + 1 == text.size() && references.names.empty());
   }
-  return std::string::npos;
+  return references;
 }
 
 std::string quoteText(const std::string& text) {

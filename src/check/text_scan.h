@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/directive.h"
+#include "match/tokenizer.h"
 
 // The variables that substitution reads in a text, paired left to right as
 // substitution pairs them.
@@ -20,9 +21,6 @@ struct TextReferences {
 };
 
 TextReferences scanReferences(const std::string& text);
-
-// Position of the first delimiter byte in text, or std::string::npos.
-std::size_t findDelimiter(const std::string& text);
 
 // text in double quotes, with quotes, backslashes and control bytes escaped
 // so that the message stays on one line.
