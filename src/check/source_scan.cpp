@@ -27,10 +27,10 @@ class Scanner {
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
   void skipSpaceAndComments();
-  bool skipString();
+  bool skipString(bool* escaped = nullptr);
   bool skipScalar();
   bool readKey();
-  std::string decodeKey(std::size_t begin, std::size_t end);
+  std::string decodeKey(std::size_t begin, std::size_t end, bool escaped);
 
   const std::string& text_;
   std::size_t pos_ = 0;
@@ -55,9 +55,12 @@ void Scanner::skipSpaceAndComments() {
   }
 }
 
-bool Scanner::skipString() {
+// Moves pos_ past the string that starts at it; *escaped tells whether the
+// string holds a backslash.
+bool Scanner::skipString(bool* escaped) {
   for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
     if (text_[i] == '\\') {
+      if (escaped != nullptr) *escaped = true;
       ++i;
     } else if (text_[i] == '"') {
       pos_ = i + 1;
@@ -75,9 +78,9 @@ bool Scanner::skipScalar() {
   return pos_ != start;
 }
 
-std::string Scanner::decodeKey(std::size_t begin, std::size_t end) {
+std::string Scanner::decodeKey(std::size_t begin, std::size_t end, bool escaped) {
   // Without escapes the reader keeps the bytes between the quotes as they are.
-  if (text_.find('\\', begin) >= end) return text_.substr(begin + 1, end - begin - 2);
+  if (!escaped) return text_.substr(begin + 1, end - begin - 2);
   if (!reader_) reader_.reset(Json::CharReaderBuilder().newCharReader());
   Json::Value key;
   std::string errors;
@@ -93,8 +96,9 @@ bool Scanner::readKey() {
   skipSpaceAndComments();
   if (atEnd() || peek() != '"') return false;
   const std::size_t keyOffset = pos_;
-  if (!skipString()) return false;
-  std::string key = decodeKey(keyOffset, pos_);
+  bool escaped = false;
+  if (!skipString(&escaped)) return false;
+  std::string key = decodeKey(keyOffset, pos_, escaped);
   skipSpaceAndComments();
   if (atEnd() || peek() != ':') return false;
   ++pos_;

@@ -32,6 +32,7 @@ TEST(ScanObjects, FindsKeysValuesAndRepeats) {
       {" /* c */ {\"a\" // x\n : /**/ \"v\"} trailing {\"b\":1}",
        "9*{a@10>27 } "},
       {"{\"k\\u0061\":{\"b\":[{\"c\":[]}]}}", "0*{ka@1>11 } 11*{b@12>16 } 17*{c@18>22 } "},
+      {"{\"x\":1,\"y\\n\":2,\"z\":3}", "0*{x@1>5 y\n@7>13 z@15>19 } "},
       {"{\"a\":[[{\"X\":1}],{\"Y\":{\"Z\":2}}]}",
        "0*{a@1>5 } 7{X@8>12 } 16*{Y@17>21 } 21*{Z@22>26 } "},
       {"{\"s\":\"a \\\"}\\\" b\",\"t\":[1,true,null,-2.5e3]}", "0*{s@1>5 t@17>21 } "},
@@ -51,14 +52,28 @@ TEST(ScanObjects, MarksObjectsThatLoadingLeavesAlone) {
             describe(scanObjects("{\"a\":[[{\"B\":{\"C\":1}}]]}")));
 }
 
-TEST(ScanObjects, StopsQuietlyOnTextTheReaderRefuses) {
-  const std::string kBroken[] = {"", "{", "{\"a\"", "{\"a\":", "{\"a\":1,", "{\"a\" 1}",
-                                 "{\"a\":\"x", "{\"a\":1]", "[1,,2]", "{/* open"};
-  for (const std::string& text : kBroken) {
-    SCOPED_TRACE(text);
-    scanObjects(text);
+TEST(ScanObjects, StopsOnTextTheReaderRefusesWithWhatItFoundSoFar) {
+  struct Case {
+    std::string text;
+    std::string objects;
+  };
+  const Case kCases[] = {
+      {"", ""},
+      {"{", "0*{} "},
+      {"{\"a\"", "0*{} "},
+      {"{\"a\" 1}", "0*{} "},
+      {"{/* open", "0*{} "},
+      {"{\"a\":", "0*{a@1>5 } "},
+      {"{\"a\":1,", "0*{a@1>5 } "},
+      {"{\"a\":\"x", "0*{a@1>5 } "},
+      {"{\"a\":1]", "0*{a@1>5 } "},
+      {"{\"a\":[{\"b\":1,}],\"c\":2}", "0*{a@1>5 } 6*{b@7>11 } "},
+      {"[1,,2]", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.objects, describe(scanObjects(c.text)));
   }
-  EXPECT_EQ("0*{a@1>5 } ", describe(scanObjects("{\"a\":1,")));
 }
 
 }  // namespace
