@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -11,8 +9,9 @@
 
 #include "check/checker.h"
 #include "check/finding.h"
+#include "check/game_text.h"
 #include "game/game_file.h"
-#include "vars/variable_table.h"
+#include "game/synonyms.h"
 
 const char kThicketCheckVersion[] = THICKET_VERSION;
 
@@ -56,18 +55,22 @@ std::string syntaxErrorPlace(const std::string& message) {
   return ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
-std::string readText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int checkFile(const std::string& path, std::ostream& out) {
+  // The file is read once: a pipe or a FIFO gives its bytes only once, and
+  // the findings are placed in the very text that was loaded.
+  std::string text;
   Json::Value document;
   SynonymTable synonyms;
   std::string message;
-  if (!loadGame(path, &document, synonyms, &message)) {
+  bool loaded = false;
+  if (readGameText(path, &text)) {
+    loaded = loadGameText(text, &document, synonyms, &message);
+  } else {
+    message = kErrorOpening;
+  }
+  if (!loaded) {
     const Finding finding{Severity::kError, kNoOffset, withoutTrailingLineEnds(message),
                           "load-error"};
     out << formatFinding(path + syntaxErrorPlace(message), nullptr, finding);
@@ -75,7 +78,6 @@ int checkFile(const std::string& path, std::ostream& out) {
   }
   // The document keeps the offsets of its values; the text gives them lines
   // and columns, and the keys as they were written.
-  const std::string text = readText(path);
   const LineIndex lines(text);
   int status = 0;
   for (const Finding& finding : checkGame(text, document, synonyms)) {

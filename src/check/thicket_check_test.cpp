@@ -1,5 +1,7 @@
 #include "check/thicket_check.h"
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -15,6 +17,24 @@ TEST(RunThicketCheck, ShowsTheProjectVersion) {
   EXPECT_EQ(std::string("thicket-check ") + kThicketCheckVersion + "\n", out.str());
   EXPECT_EQ("", err.str());
   EXPECT_NE(std::string::npos, std::string(kThicketCheckVersion).find('.'));
+}
+
+TEST(CheckFile, ReadsAPipeOnce) {
+  // A pipe gives its bytes once: findings must still have their places, and
+  // the repeated key must still be seen in the text.
+  const std::string game = "{\"synonyms\":[],\n\"game\":{\"a\":null,\"a\":1}}";
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  ASSERT_EQ(static_cast<ssize_t>(game.size()), write(fds[1], game.data(), game.size()));
+  close(fds[1]);
+  const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+  std::ostringstream out;
+  EXPECT_EQ(2, checkFile(path, out));
+  close(fds[0]);
+  EXPECT_EQ(path +
+                ":2:18: warning: key \"a\" is repeated (first at line 2, column 9); the"
+                " earlier value is lost [duplicate-key]\n",
+            out.str());
 }
 
 }  // namespace
