@@ -5,8 +5,10 @@ namespace {
 constexpr char kStatusKey[] = "*status*";
 constexpr char kIfKey[] = "*if*";
 
-const Json::Value* member(const Json::Value& object, std::string_view key) {
-  return object.find(key.data(), key.data() + key.size());
+std::string_view memberName(const Json::Value::const_iterator& it) {
+  const char* end = nullptr;
+  const char* begin = it.memberName(&end);
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace
@@ -21,6 +23,20 @@ std::uint64_t hashKey(std::string_view key) {
   return hash ^ (hash >> 29);
 }
 
+bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition) {
+  const Json::Value* value = overlay.find(kIfKey, kIfKey + sizeof kIfKey - 1);
+  if (value == nullptr || value->isArray() || value->isObject()) return false;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (value->getString(&begin, &end)) {
+    *condition = parseCondition(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  } else {
+    *text = value->asString();
+    *condition = parseCondition(*text);
+  }
+  return true;
+}
+
 const IndexedMember* NodeIndex::find(std::string_view key, std::uint64_t hash) const {
   const std::size_t mask = members.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -30,44 +46,45 @@ const IndexedMember* NodeIndex::find(std::string_view key, std::uint64_t hash) c
   }
 }
 
-const NodeIndex& CommandTree::indexOf(const Json::Value& node, const NodeIndex** slot) const {
-  if (*slot != nullptr) return **slot;
+const NodeIndex* CommandTree::indexOf(const Json::Value& node, const NodeIndex** slot) const {
+  if (slot != nullptr && *slot != nullptr) return *slot;
+  if (!node.isObject() || node.size() < kIndexedMembers) return nullptr;
+  if (slot == nullptr) {
+    const NodeIndex*& kept = unslotted_[&node];
+    if (kept == nullptr) kept = &build(node);
+    return kept;
+  }
+  *slot = &build(node);
+  return *slot;
+}
+
+const NodeIndex& CommandTree::build(const Json::Value& node) const {
   NodeIndex& index = indexes_.emplace_back();
   index.node = &node;
-
-  std::size_t count = 0;
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    if (!it->isNull()) ++count;
-  }
   // At most half full, so that a search for a missing key ends soon.
   std::size_t size = 2;
-  while (size < 2 * count) size *= 2;
+  while (size < 2 * static_cast<std::size_t>(node.size())) size *= 2;
   index.members.resize(size);
+  const Json::Value* status = nullptr;
   for (auto it = node.begin(); it != node.end(); ++it) {
     if (it->isNull()) continue;
-    const char* end = nullptr;
-    const char* begin = it.memberName(&end);
-    const std::string_view key(begin, static_cast<std::size_t>(end - begin));
+    const std::string_view key = memberName(it);
+    if (key == kStatusKey) status = &*it;
     const std::uint64_t hash = hashKey(key);
     std::size_t at = hash & (size - 1);
     while (index.members[at].value != nullptr) at = (at + 1) & (size - 1);
     index.members[at] = IndexedMember{hash, key, &*it, nullptr};
   }
 
-  const Json::Value* status = member(node, kStatusKey);
   const auto addOverlay = [&](const Json::Value& overlay) {
     if (!overlay.isObject()) return;
     IndexedOverlay& entry = index.overlays.emplace_back();
     entry.node = &overlay;
-    const Json::Value* condition = member(overlay, kIfKey);
-    if (condition == nullptr || condition->isArray() || condition->isObject()) return;
-    entry.hasCondition = true;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (condition->getString(&begin, &end)) {
-      entry.condition = parseCondition(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-    } else {
-      entry.condition = parseCondition(conditionTexts_.emplace_back(condition->asString()));
+    std::string text;
+    entry.hasCondition = readCondition(overlay, &text, &entry.condition);
+    // A condition read from a number or a boolean needs its text kept.
+    if (entry.hasCondition && !text.empty()) {
+      entry.condition = parseCondition(conditionTexts_.emplace_back(std::move(text)));
     }
   };
   if (status != nullptr) {
@@ -77,6 +94,5 @@ const NodeIndex& CommandTree::indexOf(const Json::Value& node, const NodeIndex**
       addOverlay(*status);
     }
   }
-  *slot = &index;
   return index;
 }

@@ -1,13 +1,18 @@
-// The command tree as matching reads it: for each command node a lookup table
-// of its members and its overlays with their conditions read once. A node's
-// index is built the first time matching visits it, so loading pays nothing
-// and a line touches a few compact tables instead of the document's maps.
+// The command tree as matching reads it. A command node with many members
+// gets a lookup table of its members and its overlays with their conditions
+// read once, built the first time matching visits it: loading pays nothing,
+// and a word looked up in a large node (the top of a big game, with thousands
+// of verbs) touches one slot of a table instead of a walk down the document's
+// map. Small nodes are read where they stand, which costs less than building
+// a table on a first visit.
 #ifndef MATCH_COMMAND_TREE_H_
 #define MATCH_COMMAND_TREE_H_
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
@@ -16,15 +21,15 @@
 
 struct NodeIndex;
 
-// A member of a command node whose value is not null.
+// A member of an indexed node whose value is not null.
 struct IndexedMember {
   std::uint64_t hash = 0;
-  std::string_view key;  // in the document
-  const Json::Value* value = nullptr;  // null for an empty slot of the table
-  mutable const NodeIndex* index = nullptr;  // value's index once visited
+  std::string_view key;                      // in the document
+  const Json::Value* value = nullptr;        // null for an empty slot
+  mutable const NodeIndex* index = nullptr;  // value's index once made
 };
 
-// One element of a node's "*status*" that is an object.
+// One element of an indexed node's "*status*" that is an object.
 struct IndexedOverlay {
   const Json::Value* node = nullptr;
   bool hasCondition = false;  // "*if*" is there and is neither an array nor an object
@@ -33,7 +38,7 @@ struct IndexedOverlay {
 };
 
 struct NodeIndex {
-  const Json::Value* node = nullptr;  // an object
+  const Json::Value* node = nullptr;     // an object
   std::vector<IndexedOverlay> overlays;  // in "*status*" order
   std::vector<IndexedMember> members;    // open addressing; size a power of two
 
@@ -44,6 +49,14 @@ struct NodeIndex {
 // The hash that tables are built and searched with.
 std::uint64_t hashKey(std::string_view key);
 
+// Nodes with at least this many members are indexed.
+constexpr Json::ArrayIndex kIndexedMembers = 8;
+
+// Reads the "*if*" of an overlay object as a condition. False when the
+// overlay has none, or one that is an array or an object: it is never active.
+// A number or a boolean is read as its text, kept in *text.
+bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition);
+
 // The document must outlive the tree and stay unchanged while it exists.
 class CommandTree {
  public:
@@ -53,15 +66,22 @@ class CommandTree {
 
   const Json::Value& root() const { return root_; }
 
-  // The index of an object node, built on first use and kept in *slot.
-  const NodeIndex& indexOf(const Json::Value& node, const NodeIndex** slot) const;
+  // The index of node when it is an object with at least kIndexedMembers
+  // members, else null. The index is made on first use and kept in *slot,
+  // or, without a slot, in the tree.
+  const NodeIndex* indexOf(const Json::Value& node, const NodeIndex** slot) const;
+
   // Where the root's index is kept.
   const NodeIndex** rootSlot() const { return &rootIndex_; }
 
  private:
+  const NodeIndex& build(const Json::Value& node) const;
+
   const Json::Value& root_;
   mutable const NodeIndex* rootIndex_ = nullptr;
   mutable std::deque<NodeIndex> indexes_;
+  // Indexes of nodes reached from a node without an index of its own.
+  mutable std::unordered_map<const Json::Value*, const NodeIndex*> unslotted_;
   // The condition texts of overlays whose "*if*" is a number or a boolean.
   mutable std::deque<std::string> conditionTexts_;
 };

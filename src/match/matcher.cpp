@@ -5,6 +5,7 @@
 namespace {
 
 constexpr char kStatusKey[] = "*status*";
+constexpr std::size_t kStatusLength = sizeof kStatusKey - 1;
 
 class Matcher {
  public:
@@ -26,6 +27,10 @@ class Matcher {
   bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
 
  private:
+  bool holds(const Condition& condition) {
+    return conditionHolds(variables_, condition, &scratch_.conditionName, budget_);
+  }
+
   const CommandTree& tree_;
   const VariableTable& variables_;
   MatchScratch& scratch_;
@@ -38,13 +43,28 @@ void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIn
   if (list.size() >= limit) return;
   const NodeIndex* index = nullptr;
   if (node.isObject()) {
-    index = &tree_.indexOf(node, slot);
+    index = tree_.indexOf(node, slot);
     if (overlays_ == Overlays::kByCondition) {
-      for (const IndexedOverlay& overlay : index->overlays) {
-        if (list.size() >= limit || budget_.exhausted()) break;
-        if (overlay.hasCondition && conditionHolds(variables_, overlay.condition,
-                                                   &scratch_.conditionName, budget_)) {
-          collect(list, *overlay.node, &overlay.index, position, depth, limit);
+      if (index != nullptr) {
+        for (const IndexedOverlay& overlay : index->overlays) {
+          if (list.size() >= limit || budget_.exhausted()) break;
+          if (overlay.hasCondition && holds(overlay.condition)) {
+            collect(list, *overlay.node, &overlay.index, position, depth, limit);
+          }
+        }
+      } else if (const Json::Value* status = node.find(kStatusKey, kStatusKey + kStatusLength)) {
+        const auto visit = [&](const Json::Value& overlay) {
+          if (!overlay.isObject() || list.size() >= limit || budget_.exhausted()) return;
+          Condition condition;
+          if (readCondition(overlay, &scratch_.conditionText, &condition) &&
+              holds(condition)) {
+            collect(list, overlay, nullptr, position, depth, limit);
+          }
+        };
+        if (status->isArray()) {
+          for (const Json::Value& overlay : *status) visit(overlay);
+        } else {
+          visit(*status);
         }
       }
     }
@@ -63,16 +83,25 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
   expanded->reserve(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const Candidate& record = list[i];
-    if (record.index != nullptr) {
+    if (record.index != nullptr || record.node->isObject()) {
       const std::size_t limit = kMaxCandidates - (count - i);
       const std::uint32_t position = std::max(record.position, wordNumber);
       for (std::size_t v = 0; v < variants.size() && !budget_.exhausted(); ++v) {
         const std::string& variant = variants[v];
         if (overlays_ == Overlays::kNone && variant == kStatusKey) continue;
-        const IndexedMember* child = record.index->find(variant, scratch_.hashes[v]);
-        if (child == nullptr) continue;
+        const Json::Value* child = nullptr;
+        const NodeIndex** slot = nullptr;
+        if (record.index != nullptr) {
+          const IndexedMember* member = record.index->find(variant, scratch_.hashes[v]);
+          if (member == nullptr) continue;
+          child = member->value;
+          slot = &member->index;
+        } else {
+          child = record.node->find(variant.data(), variant.data() + variant.size());
+          if (child == nullptr || child->isNull()) continue;
+        }
         const std::uint32_t depth = variant.empty() ? record.depth : record.depth + 1;
-        collect(*expanded, *child->value, &child->index, position, depth, limit);
+        collect(*expanded, *child, slot, position, depth, limit);
       }
     }
     expanded->push_back(record);

@@ -19,7 +19,7 @@
 #include "vars/work_budget.h"
 
 // One match record. `node` points into the game document; `index` is its
-// lookup table when it is an object.
+// lookup table when it has one (see CommandTree).
 struct Candidate {
   std::uint32_t depth;     // words matched on the path to node
   std::uint32_t position;  // number of the last input word consumed, 0 for none
@@ -47,6 +47,7 @@ struct MatchScratch {
   CandidateList list;                 // after a match: the final records
   CandidateList spare;
   std::string conditionName;
+  std::string conditionText;
   std::string remainder;
 };
 

@@ -84,34 +84,38 @@ TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
   }
 }
 
-// The worked example: a tree with an overlay, a synonym, defaults.
-class WorkedExample : public Match {
- protected:
-  WorkedExample() {
-    load(R"({"id":"T",
+// The worked example: a tree with an overlay, a synonym, defaults. With
+// padding, every command node is large enough to be read through an index,
+// and every line must choose the same.
+TEST_F(Match, WorkedExampleLinesChooseTheirActions) {
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed nodes" : "small nodes");
+    std::string padding;
+    for (Json::ArrayIndex i = 0; indexed && i < kIndexedMembers; ++i) {
+      padding += "\"pad" + std::to_string(i) + "\": \"Pad\", ";
+    }
+    load(R"({"id":"T", )" + padding + R"(
       "look": "Look",
-      "open": {"id":"Open", "door": "Door", "": "OpenWhat"},
-      "*status*": [{"id":"O", "*if*": "door=open", "look": "LookLit",
+      "open": {"id":"Open", )" + padding + R"( "door": "Door", "": "OpenWhat"},
+      "*status*": [{"id":"O", )" + padding + R"( "*if*": "door=open", "look": "LookLit",
                     "go": {"id":"Go", "out": "Out"}}],
       "": "Huh"})");
     synonyms["unlock"] = "open";
+
+    variables.set("door", "closed");
+    EXPECT_EQ("Door |please |", match("Unlock the door, please"));
+    EXPECT_EQ("Door(2,3) OpenWhat(1,1) Open(1,1) Huh(0,0) T(0,0) ", records());
+    EXPECT_EQ("Huh |go out |", match("go out"));
+
+    variables.set("door", "open");
+    EXPECT_EQ("LookLit ||", match("look"));
+    EXPECT_EQ("LookLit(1,1) O(0,0) Look(1,1) Huh(0,0) T(0,0) ", records());
+    EXPECT_EQ("Huh |go |", match("go"));
+    EXPECT_EQ("Out ||", match("go out"));
+    EXPECT_EQ("OpenWhat |box |", match("open box"));
+    EXPECT_EQ("Huh ||", match(" ?! "));
+    EXPECT_EQ("Huh |go out |", match("go out", Overlays::kNone));
   }
-};
-
-TEST_F(WorkedExample, LinesChooseTheirActions) {
-  variables.set("door", "closed");
-  EXPECT_EQ("Door |please |", match("Unlock the door, please"));
-  EXPECT_EQ("Door(2,3) OpenWhat(1,1) Open(1,1) Huh(0,0) T(0,0) ", records());
-  EXPECT_EQ("Huh |go out |", match("go out"));
-
-  variables.set("door", "open");
-  EXPECT_EQ("LookLit ||", match("look"));
-  EXPECT_EQ("LookLit(1,1) O(0,0) Look(1,1) Huh(0,0) T(0,0) ", records());
-  EXPECT_EQ("Huh |go |", match("go"));
-  EXPECT_EQ("Out ||", match("go out"));
-  EXPECT_EQ("OpenWhat |box |", match("open box"));
-  EXPECT_EQ("Huh ||", match(" ?! "));
-  EXPECT_EQ("Huh |go out |", match("go out", Overlays::kNone));
 }
 
 TEST_F(Match, NullMembersAreAbsentAndEmptyValuesPresent) {
