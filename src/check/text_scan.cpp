@@ -1,7 +1,6 @@
 #include "check/text_scan.h"
 
-#include <cstdio>
-
+#include "check/finding.h"
 #include "vars/variable_table.h"
 
 TextReferences scanReferences(const std::string& text) {
@@ -21,25 +20,11 @@ TextReferences scanReferences(const std::string& text) {
 }
 
 std::string quoteText(const std::string& text) {
-  std::string quoted = "\"";
+  std::string quoted;
+  quoted.reserve(text.size());
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  return quoted + "\"";
+  return '"' + escapeControlBytes(quoted) + '"';
 }

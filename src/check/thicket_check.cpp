@@ -100,8 +100,8 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
     } else if (options && arg == "--version") {
       out << "thicket-check " << kThicketCheckVersion << "\n";
       return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      err << "thicket-check: unknown option " << arg << "\n"
+    } else if (options && !arg.empty() && arg[0] == '-') {
+      err << "thicket-check: unknown option " << escapeControlBytes(arg) << "\n"
           << "Try 'thicket-check --help' for more information.\n";
       return 1;
     } else {

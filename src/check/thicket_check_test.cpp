@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,34 @@ TEST(RunThicketCheck, ShowsTheProjectVersion) {
   EXPECT_EQ(std::string("thicket-check ") + kThicketCheckVersion + "\n", out.str());
   EXPECT_EQ("", err.str());
   EXPECT_NE(std::string::npos, std::string(kThicketCheckVersion).find('.'));
+}
+
+TEST(RunThicketCheck, RefusesOptionsAndKeepsEachLineOneFinding) {
+  const std::string kTry = "Try 'thicket-check --help' for more information.\n";
+  struct Case {
+    std::vector<const char*> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"-"}, 1, "", "thicket-check: unknown option -\n" + kTry},
+      {{"-\n-x"}, 1, "", "thicket-check: unknown option -\\n-x\n" + kTry},
+      {{"--", "no\nsuch: error: x"},
+       1,
+       "no\\nsuch: error: x: error: Error opening game file. [load-error]\n",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<const char*> argv{"thicket-check"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(c.status, runThicketCheck(static_cast<int>(argv.size()), argv.data(), out, err));
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_EQ(c.err, err.str());
+  }
 }
 
 TEST(CheckFile, ReadsAPipeOnce) {
