@@ -1,23 +1,30 @@
 #include "check/checker.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "check/command_loop.h"
 #include "game/game_file.h"
 
 namespace {
 
-// The findings of a game as "code@line:column" words, in order.
-std::string findingsOf(const std::string& text) {
+std::vector<Finding> findingsIn(const std::string& text) {
   Json::Value document;
   SynonymTable synonyms;
   std::string err;
-  if (!loadGameText(text, &document, synonyms, &err)) return "load failed: " + err;
+  if (!loadGameText(text, &document, synonyms, &err)) {
+    ADD_FAILURE() << "load failed: " << err;
+    return {};
+  }
+  return checkGame(text, document, synonyms);
+}
+
+// The findings of a game as "code@line:column" words, in order.
+std::string findingsOf(const std::string& text) {
   const LineIndex lines(text);
   std::string result;
-  for (const Finding& finding : checkGame(text, document, synonyms)) {
+  for (const Finding& finding : findingsIn(text)) {
     std::size_t line = 0;
     std::size_t column = 0;
     lines.locate(finding.offset, &line, &column);
@@ -93,6 +100,29 @@ TEST(CheckGame, ReportsEachOverlayProblemOnce) {
   EXPECT_EQ("bad-overlay@1:36 bad-overlay@1:41 unset-variable@1:53",
             findingsOf(R"({"synonyms":[],"game":{"*status*":[null,"a",{"*if*":"a=","x":1}]}})"));
   EXPECT_EQ("null-member@1:24", findingsOf(R"({"synonyms":[],"game":{"*status*":null}})"));
+}
+
+TEST(CheckGame, WritesAtMostTheCapOfEachCodeAndCountsTheRest) {
+  // Two unknown directives more than the cap, each text 5 bytes after the
+  // last, then an unset variable, whose code has a cap of its own.
+  const std::string head = R"({"synonyms":[],"start":[)";
+  std::string game = head;
+  for (std::size_t i = 0; i < kMaxFindingsPerCode + 2; ++i) game += "\"x:\",";
+  game += R"("%u%"]})";
+  const std::vector<Finding> findings = findingsIn(game);
+  ASSERT_EQ(kMaxFindingsPerCode + 2, findings.size());
+  for (std::size_t i = 0; i < kMaxFindingsPerCode; ++i) {
+    EXPECT_EQ("unknown-directive", findings[i].code);
+    EXPECT_EQ(head.size() + 5 * i, findings[i].offset);
+  }
+  const Finding& rest = findings[kMaxFindingsPerCode];
+  EXPECT_EQ(Severity::kNote, rest.severity);
+  EXPECT_EQ("unknown-directive", rest.code);
+  EXPECT_EQ(head.size() + 5 * kMaxFindingsPerCode, rest.offset) << "at the first left out";
+  EXPECT_EQ("2 more findings with this code, the first of them here, are not written; at most " +
+                std::to_string(kMaxFindingsPerCode) + " are written for each code",
+            rest.message);
+  EXPECT_EQ("unset-variable", findings.back().code);
 }
 
 }  // namespace
