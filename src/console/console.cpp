@@ -9,6 +9,48 @@ namespace {
 
 constexpr std::size_t kLineWidth = 80;
 
+bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 character that starts at s, of which
+// `available` bytes exist; 0 when none starts there. Overlong forms,
+// surrogates and code points past U+10FFFF are not well-formed.
+std::size_t utf8Length(const unsigned char* s, std::size_t available) {
+  std::size_t length = 0;
+  unsigned char low = 0x80;   // the range of the second byte
+  unsigned char high = 0xBF;
+  if (s[0] >= 0xC2 && s[0] <= 0xDF) {
+    length = 2;
+  } else if (s[0] >= 0xE0 && s[0] <= 0xEF) {
+    length = 3;
+    if (s[0] == 0xE0) low = 0xA0;
+    if (s[0] == 0xED) high = 0x9F;
+  } else if (s[0] >= 0xF0 && s[0] <= 0xF4) {
+    length = 4;
+    if (s[0] == 0xF0) low = 0x90;
+    if (s[0] == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || available < length || s[1] < low || s[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!isContinuationByte(s[i])) return 0;
+  }
+  return length;
+}
+
+// Where to cut the `width` bytes at line, which hold no blank to break at
+// (`available` bytes exist from line on): after `width` bytes, unless that
+// splits a well-formed UTF-8 character, which then starts the next line. A
+// character starts at most three bytes back, so the line never becomes empty.
+std::size_t cutBefore(const char* line, std::size_t width, std::size_t available) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  for (std::size_t back = 1; back <= 3 && back < width; ++back) {
+    const std::size_t at = width - back;
+    if (!isContinuationByte(bytes[at])) {
+      return utf8Length(bytes + at, available - at) > back ? at : width;
+    }
+  }
+  return width;
+}
+
 }  // namespace
 
 std::string wrapText(const std::string& text) {
@@ -37,9 +79,10 @@ std::string wrapText(const std::string& text) {
       start = space;
       continue;
     }
-    folded.append(window, kLineWidth - 1);
+    const std::size_t cut = cutBefore(window, kLineWidth - 1, text.size() - start);
+    folded.append(window, cut);
     folded += '\n';
-    start += kLineWidth - 1;
+    start += cut;
   }
   folded.append(data + start, text.size() - start);
   return folded;
@@ -66,6 +109,7 @@ std::string Console::readCommandLine() {
   lineBuffer_[0] = '\0';
   while (lineBuffer_[0] == '\0' && !inputEnded_) {
     in_.getline(lineBuffer_, kLineBufferSize);
+    const std::streamsize extracted = in_.gcount();
     if (in_.fail() || in_.bad()) {
       // Nothing stored and nothing more to read: no non-empty line can come.
       // Retrying here would spin for ever.
@@ -73,7 +117,13 @@ std::string Console::readCommandLine() {
         inputEnded_ = true;
         break;
       }
+      // The line filled the buffer: the rest of it, line end and all, goes.
       discardInputLine();
+    } else if (!in_.eof() && extracted >= 2 && lineBuffer_[extracted - 2] == '\r') {
+      // The line ended at a line feed, which gcount counts but the buffer
+      // holds as the closing NUL: a CR right before it is part of a CR LF
+      // line end, not of the line.
+      lineBuffer_[extracted - 2] = '\0';
     }
   }
   out_.put('\n');

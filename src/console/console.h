@@ -11,7 +11,9 @@
 
 // Folds text into lines of at most 79 bytes, breaking at the rightmost space of
 // each 80-byte window, keeping line feeds already in the text, and cutting
-// after 79 bytes where a window holds neither. Adds no final line feed.
+// after 79 bytes where a window holds neither; such a cut goes before a UTF-8
+// character that it would split, if that character is well-formed. Adds no
+// final line feed.
 std::string wrapText(const std::string& text);
 
 class Console {
@@ -34,8 +36,9 @@ class Console {
 
   // Writes the prompt, reads the next non-empty line (cut at 1023 bytes, the
   // rest of an over-long line discarded), writes a line feed and returns the
-  // line as typed. When input has ended and no non-empty line can come, the
-  // line feed is still written, inputEnded() turns true and "" is returned.
+  // line as typed, without the CR of a CR LF line end. When input has ended
+  // and no non-empty line can come, the line feed is still written,
+  // inputEnded() turns true and "" is returned.
   std::string readCommandLine();
 
   // Clears the input's error state and discards input through the next line

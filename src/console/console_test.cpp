@@ -3,6 +3,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,53 @@ TEST(Console, WrapTextFoldsAtTheRightmostSpaceOfEachWindow) {
       {"tabs never break", std::string(40, 'a') + "\t" + std::string(39, 'b'),
        std::string(40, 'a') + "\t" + std::string(38, 'b') + "\nb"},
       {"trailing feed stays", "hello\n", "hello\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, wrapText(c.text));
+  }
+}
+
+std::string times(std::size_t count, const std::string& text) {
+  std::string result;
+  for (std::size_t i = 0; i < count; ++i) result += text;
+  return result;
+}
+
+TEST(Console, WrapTextCutsLongWordsBeforeACharacterTheyWouldSplit) {
+  const std::string e = "\xC3\xA9";             // two bytes
+  const std::string han = "\xE4\xB8\xAD";       // three bytes
+  const std::string face = "\xF0\x9F\x98\x80";  // four bytes
+  const std::string x78(78, 'x');
+  const std::string x77(77, 'x');
+  const std::string y10(10, 'y');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"2-byte letter at the cut", times(40, e), times(39, e) + "\n" + e},
+      {"3-byte letter, 1 byte in", times(30, han), times(26, han) + "\n" + times(4, han)},
+      {"3-byte letter, 2 bytes in", "xx" + times(30, han),
+       "xx" + times(25, han) + "\n" + times(5, han)},
+      {"4-byte letter, 3 bytes in", times(25, face), times(19, face) + "\n" + times(6, face)},
+      {"letter ends at the cut", "x" + times(30, han), "x" + times(26, han) + "\n" + times(4, han)},
+      {"every cut of a long run", times(60, han),
+       times(26, han) + "\n" + times(26, han) + "\n" + times(8, han)},
+      {"a blank still wins", times(20, han) + " " + times(20, han),
+       times(20, han) + "\n" + times(20, han)},
+      {"continuation bytes only", std::string(100, '\x80'),
+       std::string(79, '\x80') + "\n" + std::string(21, '\x80')},
+      {"lead byte without its tail", x78 + "\xE4" + y10, x78 + "\xE4\n" + y10},
+      {"surrogate is not well-formed", x77 + "\xED\xA0\x80" + y10,
+       x77 + "\xED\xA0\n\x80" + y10},
+      {"last letter before the surrogates", x77 + "\xED\x9F\xBF" + y10,
+       x77 + "\n\xED\x9F\xBF" + y10},
+      {"overlong is not well-formed", x77 + "\xE0\x80\x80" + y10,
+       x77 + "\xE0\x80\n\x80" + y10},
+      {"past U+10FFFF is not well-formed", x77 + "\xF4\x90\x80\x80" + y10,
+       x77 + "\xF4\x90\n\x80\x80" + y10},
+      {"letter cut short by the text's end", x78 + "\xE4\xB8", x78 + "\xE4\n\xB8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,6 +164,32 @@ TEST(Console, ReadCommandLineCutsLongLinesAt1023Bytes) {
   EXPECT_EQ(exact, f.console.readCommandLine());
   EXPECT_EQ(longer.substr(0, 1023), f.console.readCommandLine());
   EXPECT_EQ("next", f.console.readCommandLine());
+}
+
+TEST(Console, ReadCommandLineTakesCrLfAsALineEnd) {
+  const std::string a1022(1022, 'a');
+  const std::string a1023(1023, 'a');
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF", "look\r\nnorth\r\n", {"look", "north"}},
+      {"an empty CR LF line is skipped", "\r\n\r\nlook\r\n", {"look"}},
+      {"only the last CR goes", "x\r\r\n", {"x\r"}},
+      {"a CR inside stays", "a\rb\r\n", {"a\rb"}},
+      {"a CR at the end of input stays", "last\r", {"last\r"}},
+      {"1022 bytes, CR LF", a1022 + "\r\nnext\r\n", {a1022, "next"}},
+      {"1023 bytes, CR LF: whole", a1023 + "\r\nnext\r\n", {a1023, "next"}},
+      {"1024 bytes, CR LF: cut", a1023 + "b\r\nnext\r\n", {a1023, "next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeConsole f(c.input);
+    for (const std::string& line : c.lines) EXPECT_EQ(line, f.console.readCommandLine());
+    EXPECT_EQ("", f.console.readCommandLine());
+    EXPECT_TRUE(f.console.inputEnded());
+  }
 }
 
 TEST(Console, ReadCommandLineAtEndOfInput) {
