@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -92,7 +93,8 @@ Console::Console(std::istream& in, std::ostream& out, std::ostream& err)
     : in_(in), out_(out), err_(err) {}
 
 void Console::printWrapped(const std::string& text) {
-  if (text.empty()) return;
+  if (text.empty() || outputFailed()) return;
+  errno = 0;
   // A text shorter than a line is never folded: write it without a copy.
   if (text.size() < kLineWidth) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -101,11 +103,16 @@ void Console::printWrapped(const std::string& text) {
     out_.write(folded.data(), static_cast<std::streamsize>(folded.size()));
   }
   out_.put('\n');
-  out_.flush();
+  flushOutput();
 }
 
 std::string Console::readCommandLine() {
+  if (outputFailed()) return "";
+  errno = 0;
   out_.write(kPrompt, sizeof kPrompt - 1);
+  // Flushed before reading, so that no read waits for a player who cannot
+  // see the prompt.
+  if (!flushOutput()) return "";
   lineBuffer_[0] = '\0';
   while (lineBuffer_[0] == '\0' && !inputEnded_) {
     in_.getline(lineBuffer_, kLineBufferSize);
@@ -126,8 +133,9 @@ std::string Console::readCommandLine() {
       lineBuffer_[extracted - 2] = '\0';
     }
   }
+  errno = 0;
   out_.put('\n');
-  out_.flush();
+  if (!flushOutput()) return "";
   return std::string(lineBuffer_);
 }
 
@@ -135,6 +143,20 @@ void Console::discardInputLine() {
   if (inputEnded_) return;
   in_.clear();
   in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+int Console::reportOutputFailure() {
+  err_ << "thicket: write error: " << std::strerror(outputError_) << '\n';
+  err_.flush();
+  return 1;
+}
+
+bool Console::flushOutput() {
+  out_.flush();
+  if (out_.good()) return true;
+  outputError_ = errno != 0 ? errno : EIO;
+  inputEnded_ = true;
+  return false;
 }
 
 int Console::reportErrorAndWait(const std::string& message) {

@@ -23,22 +23,21 @@ class Console {
   // Size of the line buffer: a line holds at most kLineBufferSize - 1 bytes.
   static constexpr std::size_t kLineBufferSize = 1024;
 
-  // The streams must outlive the console. Reads from `in` are expected to flush
-  // `out` first (std::cin is tied to std::cout), since the prompt is not
-  // flushed on its own.
+  // The streams must outlive the console.
   Console(std::istream& in, std::ostream& out, std::ostream& err);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   // Writes text folded by wrapText, one line feed and a flush. An empty text
-  // writes nothing at all.
+  // writes nothing at all, and nothing is written once output has failed.
   void printWrapped(const std::string& text);
 
-  // Writes the prompt, reads the next non-empty line (cut at 1023 bytes, the
-  // rest of an over-long line discarded), writes a line feed and returns the
-  // line as typed, without the CR of a CR LF line end. When input has ended
-  // and no non-empty line can come, the line feed is still written,
-  // inputEnded() turns true and "" is returned.
+  // Writes and flushes the prompt, reads the next non-empty line (cut at 1023
+  // bytes, the rest of an over-long line discarded), writes a line feed and
+  // returns the line as typed, without the CR of a CR LF line end. When input
+  // has ended and no non-empty line can come, the line feed is still written,
+  // inputEnded() turns true and "" is returned. Once output has failed,
+  // nothing is read or written and "" is returned.
   std::string readCommandLine();
 
   // Clears the input's error state and discards input through the next line
@@ -50,14 +49,34 @@ class Console {
   // returns 1, the exit status of a failed load.
   int reportErrorAndWait(const std::string& message);
 
-  // True once input has ended for good; no later read waits.
+  // Writes "thicket: write error: " and the reason the output failed, with a
+  // line feed, to the error stream, and returns 1, the exit status of a run
+  // whose output failed. REQUIRES: outputFailed().
+  int reportOutputFailure();
+
+  // True once input has ended for good, or output has failed; no later read
+  // waits.
   bool inputEnded() const { return inputEnded_; }
 
+  // True once a write to the output stream has failed (a full disk, a closed
+  // descriptor, a pipe whose reader is gone). Input then counts as ended,
+  // since no answer to it could be shown.
+  bool outputFailed() const { return outputError_ != 0; }
+
+  // The errno of the failed write, or EIO when the stream failed without one;
+  // 0 while output holds.
+  int outputError() const { return outputError_; }
+
  private:
+  // Flushes the output stream and notes whether it has failed since errno
+  // was cleared before the writes. Returns true while output holds.
+  bool flushOutput();
+
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
   bool inputEnded_ = false;
+  int outputError_ = 0;
   char lineBuffer_[kLineBufferSize] = {};
 };
 

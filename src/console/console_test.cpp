@@ -1,7 +1,9 @@
 #include "console/console.h"
 
+#include <cerrno>
 #include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,84 @@ TEST(Console, ReadCommandLineTakesCrLfAsALineEnd) {
     for (const std::string& line : c.lines) EXPECT_EQ(line, f.console.readCommandLine());
     EXPECT_EQ("", f.console.readCommandLine());
     EXPECT_TRUE(f.console.inputEnded());
+  }
+}
+
+// An output device with room for so many bytes; a write past them fails with
+// the given errno (none when 0).
+class SmallDevice : public std::streambuf {
+ public:
+  SmallDevice(std::size_t room, int error) : room_(room), error_(error) {}
+  const std::string& written() const { return written_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::size_t fits = std::min(room_ - written_.size(), static_cast<std::size_t>(n));
+    written_.append(s, fits);
+    if (fits < static_cast<std::size_t>(n) && error_ != 0) errno = error_;
+    return static_cast<std::streamsize>(fits);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  std::size_t room_;
+  int error_;
+  std::string written_;
+};
+
+TEST(Console, FailedOutputStopsWritingAndReading) {
+  // The run: a text, two reads of "one" and "two", and another text.
+  const std::string all = "Hello.\n\n-> \n\n-> \nBye.\n";
+  struct Case {
+    const char* what;
+    std::size_t room;
+    int error;
+    std::string written;
+    std::string unread;
+    const char* report;
+  } cases[] = {
+      {"room for all", all.size(), ENOSPC, all, "three\n", nullptr},
+      {"text cut short", 3, ENOSPC, "Hel", "one\ntwo\nthree\n",
+       "thicket: write error: No space left on device\n"},
+      {"prompt fails: nothing read", 7, EPIPE, "Hello.\n", "one\ntwo\nthree\n",
+       "thicket: write error: Broken pipe\n"},
+      {"line feed after a read fails", 11, EBADF, "Hello.\n\n-> ", "two\nthree\n",
+       "thicket: write error: Bad file descriptor\n"},
+      {"no errno", 3, 0, "Hel", "one\ntwo\nthree\n",
+       "thicket: write error: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in("one\ntwo\nthree\n");
+    SmallDevice device(c.room, c.error);
+    std::ostream out(&device);
+    std::ostringstream err;
+    Console console(in, out, err);
+    console.printWrapped("Hello.");
+    const std::string first = console.readCommandLine();
+    const std::string second = console.readCommandLine();
+    console.printWrapped("Bye.");
+    EXPECT_EQ(c.written, device.written());
+    EXPECT_EQ(c.unread, in.str().substr(static_cast<std::size_t>(in.tellg())));
+    EXPECT_EQ(c.report != nullptr, console.outputFailed());
+    if (c.report == nullptr) {
+      EXPECT_EQ("one", first);
+      EXPECT_EQ("two", second);
+      EXPECT_FALSE(console.inputEnded());
+      continue;
+    }
+    EXPECT_EQ("", first);
+    EXPECT_EQ("", second);
+    EXPECT_TRUE(console.inputEnded());
+    console.discardInputLine();
+    EXPECT_EQ(c.unread, in.str().substr(static_cast<std::size_t>(in.tellg())))
+        << "a pause reads nothing either";
+    EXPECT_EQ(1, console.reportOutputFailure());
+    EXPECT_EQ(c.report, err.str());
   }
 }
 

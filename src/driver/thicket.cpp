@@ -83,5 +83,7 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
     return session.console.reportErrorAndWait(message);
   }
   playGame(session, document);
+  // Output that could not be written is reported the way Unix tools do.
+  if (session.console.outputFailed()) return session.console.reportOutputFailure();
   return 0;
 }

@@ -36,7 +36,7 @@ constexpr int kHangSeconds = 300;
 // Where standard input comes from.
 enum class Input { kFile, kClosed };
 // Where standard output goes.
-enum class Output { kFile, kClosed, kReaderStopsAfter100Bytes };
+enum class Output { kFile, kClosed, kFullDevice, kReaderStopsAfter100Bytes };
 
 struct RunSetup {
   std::vector<std::string> args;
@@ -159,6 +159,10 @@ RunResult runThicket(const TempDir& dir, const RunSetup& setup) {
     }
     if (setup.output == Output::kClosed) {
       close(1);
+    } else if (setup.output == Output::kFullDevice) {
+      const int fd = open("/dev/full", O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
+      close(fd);
     } else if (setup.output == Output::kReaderStopsAfter100Bytes) {
       close(pipeFds[0]);
       if (dup2(pipeFds[1], 1) < 0) _exit(122);
@@ -582,41 +586,43 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
   }
 }
 
-TEST(Hostile, VanishingStandardOutput) {
+TEST(Hostile, FailingStandardOutputStopsTheGameWithAWriteError) {
   TempDir dir;
-  // Far more output than a pipe holds, so writes fail once the reader is gone.
+  // Far more output than a pipe holds, so writes fail once the reader is
+  // gone; and input that never ends, which must not be read once output fails.
   const std::string game = "{\"synonyms\": [], \"start\": \"" + repeat("Welcome. ", 100000) +
                            "\", \"game\": {\"\": \"" + repeat("Huh? ", 1000) +
                            "\"}, \"end\": \"Bye.\"}";
   writeFile(dir / "game.json", game);
-  writeFile(dir / "walkthrough", repeat("look around\n", 1000));
   const struct {
     const char* what;
     Output output;
     bool ignoreSigpipe;
+    const char* err;
   } cases[] = {
-      {"reader stops", Output::kReaderStopsAfter100Bytes, false},
-      {"reader stops, SIGPIPE ignored", Output::kReaderStopsAfter100Bytes, true},
-      {"closed", Output::kClosed, false},
+      {"reader stops", Output::kReaderStopsAfter100Bytes, false, "Broken pipe"},
+      {"reader stops, SIGPIPE ignored", Output::kReaderStopsAfter100Bytes, true, "Broken pipe"},
+      {"closed", Output::kClosed, false, "Bad file descriptor"},
+      {"full device", Output::kFullDevice, false, "No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup setup;
     setup.args = {"game.json"};
-    setup.stdinPath = dir / "walkthrough";
+    setup.stdinPath = "/dev/zero";
     setup.output = c.output;
     setup.ignoreSigpipe = c.ignoreSigpipe;
     const RunResult result = runThicket(dir, setup);
-    EXPECT_FALSE(result.timedOut);
     // A write to a pipe without a reader may end the program by SIGPIPE, the
-    // way it ends any filter; nothing else may end it early.
-    if (!result.exited) {
-      EXPECT_FALSE(c.ignoreSigpipe);
+    // way it ends any filter; else the failed write ends the game and is
+    // reported the way Unix tools report it.
+    if (!result.exited && !result.timedOut && !c.ignoreSigpipe) {
       EXPECT_EQ(SIGPIPE, result.status);
+      EXPECT_EQ("", shown(result.err));
     } else {
-      EXPECT_EQ(0, result.status);
+      expectExit(result, 1);
+      EXPECT_EQ(shown("thicket: write error: " + std::string(c.err) + "\n"), shown(result.err));
     }
-    EXPECT_EQ("", shown(result.err));
     if (c.output == Output::kReaderStopsAfter100Bytes) {
       EXPECT_EQ("Welcome. Welcome.", result.out.substr(0, 17));
     }
