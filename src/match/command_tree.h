@@ -50,7 +50,7 @@ struct NodeIndex {
 std::uint64_t hashKey(std::string_view key);
 
 // Nodes with at least this many members are indexed.
-constexpr Json::ArrayIndex kIndexedMembers = 8;
+constexpr Json::ArrayIndex kIndexedMembers = 16;
 
 // Reads the "*if*" of an overlay object as a condition. False when the
 // overlay has none, or one that is an array or an object: it is never active.
