@@ -1,0 +1,199 @@
+// Games of the shapes that once made thicket-check slow or large, generated at
+// test time and checked by the real binary: many keys, and long keys above
+// many texts. Each run must end within a generous hang guard with the right
+// status, and stay under a bound on its peak memory far above what a sound
+// run needs; how fast it is belongs to the benchmarks.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "check/checker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kHangSeconds = 120;
+constexpr long kMiB = 1024;  // in the kB of ru_maxrss
+
+struct CheckRun {
+  bool timedOut = false;
+  int status = -1;  // the exit status, or -1 when ended by a signal
+  std::size_t outBytes = 0;
+  std::size_t outLines = 0;
+  std::string lastLine;
+  long peakKb = 0;
+};
+
+// Runs thicket-check on path with standard input at its end. Standard output
+// is counted, not kept, but for its last line.
+CheckRun check(const fs::path& path) {
+  CheckRun run;
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0) _exit(120);
+    close(out[0]);
+    execl(THICKET_CHECK_BINARY, THICKET_CHECK_BINARY, path.c_str(), static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+  std::string line;
+  char buffer[1 << 16];
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      run.timedOut = true;
+      break;
+    }
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.outBytes += static_cast<std::size_t>(got);
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        ++run.outLines;
+        run.lastLine.swap(line);
+        line.clear();
+      } else if (line.size() < 4096) {
+        line += buffer[i];
+      }
+    }
+  }
+  close(out[0]);
+  int raw = 0;
+  rusage usage{};
+  wait4(pid, &raw, 0, &usage);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.peakKb = usage.ru_maxrss;
+  return run;
+}
+
+class Shapes : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("thicket-check-shapes-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& text) {
+    const fs::path path = dir_ / "game.json";
+    std::ofstream file(path, std::ios::binary);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    EXPECT_TRUE(file.good());
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+// {"synonyms":[],"game":{"k0000000":"x",...}} with keys keys, then tail.
+std::string manyKeys(std::size_t keys, const std::string& tail) {
+  std::string game = "{\"synonyms\":[],\"game\":{";
+  char key[32];
+  for (std::size_t i = 0; i < keys; ++i) {
+    std::snprintf(key, sizeof key, "%s\"k%07zu\":\"x\"", i == 0 ? "" : ",", i);
+    game += key;
+  }
+  return game + "}" + tail + "}";
+}
+
+// One key of keyBytes letters above an array of texts copies of text.
+std::string longKeyOverTexts(const std::string& start, std::size_t keyBytes,
+                             std::size_t texts, const std::string& text) {
+  std::string game =
+      "{\"synonyms\":[]," + start + "\"game\":{\"" + std::string(keyBytes, 'k') + "\":[";
+  for (std::size_t i = 0; i < texts; ++i) {
+    if (i > 0) game += ',';
+    game += "\"" + text + "\"";
+  }
+  return game + "]}}";
+}
+
+TEST_F(Shapes, ManyKeysAreScannedOnce) {
+  struct Case {
+    const char* what;
+    std::size_t keys;
+    std::size_t tailBytes;
+  };
+  // A long text after the keys makes a scan that looks past each key to the
+  // end of the file take minutes, well past the hang guard.
+  const Case kCases[] = {
+      {"200,000 keys", 200000, 0},
+      {"400,000 keys, then a text of 56 MB", 400000, std::size_t{56} << 20},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string tail =
+        c.tailBytes == 0 ? "" : ",\"end\":\"" + std::string(c.tailBytes, 't') + "\"";
+    const CheckRun run = check(write(manyKeys(c.keys, tail)));
+    EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(0u, run.outBytes) << run.lastLine.substr(0, 300);
+    std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
+    EXPECT_LT(run.peakKb, 1024 * kMiB);
+  }
+}
+
+TEST_F(Shapes, LongKeysOverManyTextsStayFlat) {
+  struct Case {
+    const char* what;
+    std::string game;
+    int status;
+    std::size_t lines;
+  };
+  const Case kCases[] = {
+      {"290 KB, no finding", longKeyOverTexts("\"start\":\"s:a=1\",", 50000, 40000, "%a%"), 0,
+       0},
+      {"400 KB, no finding", longKeyOverTexts("\"start\":\"s:a=1\",", 50000, 58000, "%a%"), 0,
+       0},
+      {"250 KB, a note on every text", longKeyOverTexts("", 50000, 40000, "x:"), 0,
+       kMaxFindingsPerCode + 1},
+      {"290 KB, a warning on every text", longKeyOverTexts("", 50000, 40000, "%a%"), 2,
+       kMaxFindingsPerCode + 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(write(c.game));
+    EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.lines, run.outLines);
+    // Each written finding names the 50 KB key once.
+    EXPECT_LT(run.outBytes, (kMaxFindingsPerCode + 1) * 51000);
+    if (c.lines > 0) {
+      EXPECT_NE(std::string::npos,
+                run.lastLine.find(": 39900 more findings with this code, the first of them here"))
+          << run.lastLine.substr(0, 300);
+    }
+    std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
+    EXPECT_LT(run.peakKb, 256 * kMiB);
+  }
+}
+
+}  // namespace
