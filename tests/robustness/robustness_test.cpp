@@ -55,6 +55,9 @@ struct RunResult {
   std::string out;
   std::string err;
   long maxRssKb = 0;
+  // Bytes the program read through system calls, its loader's reads of the
+  // libraries included (rchar of /proc/PID/io); -1 when unknown.
+  long long bytesRead = -1;
 };
 
 std::string readFile(const fs::path& path) {
@@ -104,6 +107,17 @@ void expectSameBytes(const std::string& want, const std::string& got) {
                 << want.size() << " bytes)\nexpected from byte " << from << ":\n"
                 << shown(want.substr(from)) << "\nactual from byte " << from << ":\n"
                 << shown(got.substr(from));
+}
+
+// The rchar of /proc/PID/io: readable while the ended process is not reaped.
+long long bytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
 }
 
 // A fresh folder for one test, removed with everything in it afterwards.
@@ -199,17 +213,24 @@ RunResult runThicket(const TempDir& dir, const RunSetup& setup) {
     close(pipeFds[0]);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
-  int raw = 0;
-  rusage usage{};
-  while (wait4(pid, &raw, WNOHANG, &usage) == 0) {
+  // Waits without reaping, so that the ended process's counts can be read.
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) break;
+    if (info.si_pid == pid) {
+      result.bytesRead = bytesReadBy(pid);
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      wait4(pid, &raw, 0, &usage);
       result.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  int raw = 0;
+  rusage usage{};
+  wait4(pid, &raw, 0, &usage);
   result.exited = WIFEXITED(raw);
   result.status = result.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
   result.maxRssKb = usage.ru_maxrss;
@@ -337,17 +358,18 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
 TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
   TempDir dir;
   // A sparse file one byte past the limit, nothing stored: it is refused by
-  // its size, before a byte is read, so it never takes memory. An endless
-  // device is read up to the limit.
+  // its size, before a byte of it is read. An endless device is read up to
+  // the limit.
   std::ofstream(dir / "huge.json").close();
   fs::resize_file(dir / "huge.json", kMaxGameFileBytes + 1);
-  const long kLimitKb = static_cast<long>(kMaxGameFileBytes / 1024);
+  const long long kLimit = static_cast<long long>(kMaxGameFileBytes);
   const struct {
     std::string path;
-    long maxRssKb;
+    long long minRead;
+    long long maxRead;
   } cases[] = {
-      {(dir / "huge.json").string(), kLimitKb / 2},
-      {"/dev/zero", 4 * kLimitKb},
+      {(dir / "huge.json").string(), 0, kLimit / 2},
+      {"/dev/zero", kLimit, 2 * kLimit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -357,8 +379,10 @@ TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
     EXPECT_EQ(kErrorOpening, shown(result.err));
-    std::printf("  peak memory: %ld kB\n", result.maxRssKb);
-    EXPECT_LT(result.maxRssKb, c.maxRssKb) << "kB at most";
+    std::printf("  read: %lld bytes, peak memory: %ld kB\n", result.bytesRead, result.maxRssKb);
+    EXPECT_GE(result.bytesRead, c.minRead);
+    EXPECT_LE(result.bytesRead, c.maxRead);
+    EXPECT_LT(result.maxRssKb, 8 * kLimit / 1024) << "kB at most";
   }
 }
 
