@@ -9,7 +9,6 @@
 
 #include "check/checker.h"
 #include "check/finding.h"
-#include "check/game_text.h"
 #include "game/game_file.h"
 #include "game/synonyms.h"
 

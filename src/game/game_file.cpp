@@ -58,9 +58,7 @@ bool withinMemory(Json::Value* document, std::string* err, Step step) {
   return false;
 }
 
-// Reads the whole file at path into *text, at most kMaxGameFileBytes. False
-// when it cannot be opened or read (a directory), or holds more than that.
-bool readGameFile(const std::string& path, std::string* text) {
+bool readFile(const std::string& path, std::string* text) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct Closer {
@@ -91,6 +89,18 @@ bool readGameFile(const std::string& path, std::string* text) {
 
 }  // namespace
 
+bool readGameText(const std::string& path, std::string* text) {
+  text->clear();
+  bool read = false;
+  try {
+    read = readFile(path, text);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (!read) std::string().swap(*text);
+  return read;
+}
+
 bool parseGameText(const std::string& text, Json::Value* document, std::string* err) {
   return withinMemory(document, err, [&] {
     std::string errors;
@@ -111,7 +121,7 @@ bool parseGameText(const std::string& text, Json::Value* document, std::string* 
 
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err) {
   std::string text;
-  if (!withinMemory(document, err, [&] { return readGameFile(path, &text); })) {
+  if (!readGameText(path, &text)) {
     *err = kErrorOpening;
     return false;
   }

@@ -40,6 +40,14 @@ bool parseGameText(const std::string& text, Json::Value* document, std::string* 
 // this size.
 constexpr std::size_t kMaxGameFileBytes = std::size_t{64} << 20;
 
+// Reads the whole file at path, as bytes, into *text. Returns false, where
+// loading gives kErrorOpening, when the path cannot be opened or read (a
+// directory), holds more than kMaxGameFileBytes, or does not fit in memory;
+// *text is then empty. A regular file that long is refused before a byte is
+// read; a pipe or a device is read until it passes the limit, since it may
+// never end. Anything is read once, so a pipe or a FIFO can be loaded.
+bool readGameText(const std::string& path, std::string* text);
+
 // Reads the file at path (in binary, as bytes) and parses it. A path that
 // cannot be opened or read as a file, or holds more than kMaxGameFileBytes,
 // gives kErrorOpening in *err; a regular file that long is refused before

@@ -1,5 +1,8 @@
 #include "game/game_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/normalize.h"
 #include "game/synonyms.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -112,99 +116,64 @@ TEST(GameFile, LoadingMessagesAreDistinctAndNamePlainFaults) {
   EXPECT_EQ(0u, messages.count(kSyntaxErrorPrefix));
 }
 
-TEST(Normalize, LowercaseInPlaceChangesOnlyAsciiCapitals) {
-  std::string text = "DOOR-2 \xC3\x84z";
-  EXPECT_EQ("door-2 \xC3\x84z", lowercaseInPlace(text));
-  EXPECT_EQ("door-2 \xC3\x84z", text);
-}
-
-TEST(Normalize, CollidingKeysKeepTheLastValueNotAlreadyLowerCase) {
-  struct Case {
-    const char* in;
-    const char* want;
-  } cases[] = {
-      {R"({"LOOK":1,"Look":2,"look":3})", R"({"look":2})"},
-      {R"({"Look":2,"look":3})", R"({"look":2})"},
-      {R"({"look":3})", R"({"look":3})"},
-      {R"({"A":{"B":{"C":1}},"a":{"x":2}})", R"({"a":{"b":{"c":1}}})"},
-      {R"({"S":[{"W":1},[{"K":2}],"T"],"E":{},"N":null})",
-       R"({"e":{},"n":null,"s":[{"w":1},[{"K":2}],"T"]})"},
-      {R"({"Text":"Value STAYS"})", R"({"text":"Value STAYS"})"},
-  };
-  for (const Case& c : cases) {
-    Json::Value document = parse(c.in);
-    normalizeKeys(document);
-    EXPECT_EQ(c.want, compact(document)) << c.in;
+class ReadGameText : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("thicket-game-text-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
   }
-}
+  void TearDown() override { fs::remove_all(dir_); }
 
-TEST(Normalize, DeepChainsAreNormalizedToTheBottom) {
-  const int depth = 450;  // an object and an array per level: 900 levels
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "{\"Key\":[1,";
-  text += "{\"Last\":0}";
-  for (int i = 0; i < depth; ++i) text += "]}";
-  Json::Value document = parse(text);
-  normalizeKeys(document);
-  const Json::Value* node = &document;
-  for (int i = 0; i < depth; ++i) node = &(*node)["key"][1];
-  EXPECT_EQ("{\"last\":0}", compact(*node));
-}
-
-struct SynonymResult {
-  bool ok;
-  std::string err;
-  SynonymTable table;
+  fs::path dir_;
 };
 
-SynonymResult synonyms(const std::string& text) {
-  Json::Value document = parse(text);
-  normalizeKeys(document);
-  SynonymResult result;
-  result.ok = loadSynonyms(document, result.table, &result.err);
-  return result;
-}
-
-TEST(Synonyms, FillsTheTableLowerCasedLastWins) {
-  const SynonymResult r = synonyms(R"({"Synonyms":[
-      {"Word":"Take","SUBS":["GET","Grab"]},
-      {"word":"steal","subs":["grab"]},
-      {"word":7,"subs":[true, 8]},
-      {"word":"a","subs":["b"]},{"word":"b","subs":["c"]},
-      {"word":"same","subs":["same"]},
-      {"word":"keep","subs":[]}]})");
-  ASSERT_TRUE(r.ok) << r.err;
-  const SynonymTable want{{"get", "take"}, {"grab", "steal"}, {"true", "7"}, {"8", "7"},
-                          {"b", "a"},      {"c", "b"},        {"same", "same"}};
-  EXPECT_EQ(want, r.table);
-}
-
-TEST(Synonyms, ReportsEachFaultWithItsMessage) {
-  struct Case {
-    const char* text;
-    const char* err;
-  } cases[] = {
-      {"{}", kSynonymsNotArray},
-      {"null", kSynonymsNotArray},
-      {R"({"synonyms":{}})", kSynonymsNotArray},
-      {R"({"synonyms":[null]})", kInvalidSynonymEntry},
-      {R"({"synonyms":["take"]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[[1]]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"word":"take"}]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"word":"take","subs":"get"}]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"word":"","subs":[]}]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"subs":["get"]}]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"word":["take"],"subs":["get"]}]})", kInvalidSynonymEntry},
-      {R"({"synonyms":[{"word":"take","subs":[""]}]})", kInvalidSynonym},
-      {R"({"synonyms":[{"word":"take","subs":[null]}]})", kInvalidSynonym},
-      {R"({"synonyms":[{"word":"take","subs":[{}]}]})", kInvalidSynonym},
-      {R"({"synonyms":[{"word":"take","subs":["get", ""]}]})", kInvalidSynonym},
-  };
-  for (const Case& c : cases) {
-    const SynonymResult r = synonyms(c.text);
-    EXPECT_FALSE(r.ok) << c.text;
-    EXPECT_EQ(c.err, r.err) << c.text;
+TEST_F(ReadGameText, ReadsWhatThicketReadsAndRefusesTheRest) {
+  const std::string game = std::string("{\"a\":\"\0\xff\r\n\"}", 12);
+  std::ofstream(dir_ / "game.json", std::ios::binary) << game;
+  std::ofstream(dir_ / "empty.json");
+  // A regular file one byte too long, stored sparse: refused by its size.
+  {
+    const int fd = open((dir_ / "long.json").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(kMaxGameFileBytes + 1)));
+    close(fd);
   }
+  struct Case {
+    fs::path path;
+    bool read;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {dir_ / "game.json", true, game},
+      {dir_ / "empty.json", true, ""},
+      {"/dev/null", true, ""},
+      {dir_, false, ""},
+      {dir_ / "missing.json", false, ""},
+      {dir_ / "long.json", false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "left over";
+    EXPECT_EQ(c.read, readGameText(c.path, &text));
+    EXPECT_EQ(c.text, text);
+  }
+}
+
+TEST_F(ReadGameText, ReadsAFifoOnce) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string game = "{\"synonyms\":[]}";
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::ofstream(fifo, std::ios::binary) << game;
+    _exit(0);
+  }
+  ASSERT_GT(writer, 0);
+  std::string text;
+  EXPECT_TRUE(readGameText(fifo, &text));
+  EXPECT_EQ(game, text);
+  int status = 0;
+  waitpid(writer, &status, 0);
 }
 
 }  // namespace

@@ -520,6 +520,90 @@ TEST(Hostile, NulAndHighBytesInInput) {
   EXPECT_EQ("", shown(result.err));
 }
 
+// Generated games of the shapes that once made one line take minutes or the
+// variables take gigabytes. Each must play to its end within a bounded
+// memory; the time bound is only a guard against hangs.
+struct ShapeCase {
+  const char* what;
+  std::string game;
+  std::string input;
+  long maxRssKb;
+};
+
+std::string overlaysOf(int count, const std::string& condition) {
+  std::string overlays;
+  for (int i = 0; i < count; ++i) {
+    overlays += std::string(i > 0 ? "," : "") + "{\"*if*\": \"" + condition + "\", \"k\": \"K\"}";
+  }
+  return "[" + overlays + "]";
+}
+
+std::vector<ShapeCase> workShapes() {
+  std::vector<ShapeCase> shapes;
+  // One line fans out into 10,000 c: lines, each collecting a node with 50
+  // inactive overlays whose condition substitutes a 32 KiB variable.
+  shapes.push_back({"c: fan-out over conditions on a large variable",
+                    "{\"synonyms\": [], \"start\": [\"s:big=0123456789abcdef0123456789abcdef\"" +
+                        repeat(", \"s:big=%big%%big%\"", 10) +
+                        "], \"game\": {\"go\": [\"c:n\", \"c:go\", \"c:go\"], \"n\": {\"*status*\": " +
+                        overlaysOf(50, "%big%=1") + ", \"\": \".\"}}}",
+                    "go\ngo\n", 100 * 1024});
+  // 100,000 inactive overlays under one word, typed 500 times on one line.
+  shapes.push_back({"many overlays under one word",
+                    "{\"synonyms\": [], \"game\": {\"w\": {\"*status*\": " +
+                        overlaysOf(100000, "v=1") + ", \"\": \"W\"}}}",
+                    repeat("w ", 500) + "\n", 300 * 1024});
+  // Chains 20 deep whose every node has 1,000 inactive overlays, walked by a
+  // line of 40 words.
+  std::string chain = "\"End\"";
+  for (int i = 0; i < 20; ++i) {
+    chain = "{\"a\": " + chain + ", \"*status*\": " + overlaysOf(1000, "v=1") + "}";
+  }
+  shapes.push_back({"deep chains of overlays", "{\"synonyms\": [], \"game\": {\"a\": " + chain + "}}",
+                    repeat("a ", 40) + "\n", 300 * 1024});
+  // Each fill line stores up to 10,000 values of 60 KB; each drain line sets
+  // the remainder to a long line and then empties it, 10,000 times, which
+  // once freed room in the variables' budget that was never counted.
+  const std::string words = repeat("word ", 200);
+  std::string input;
+  for (int i = 0; i < 60; ++i) input += "fill\ndrain\n";
+  shapes.push_back({"the remainder drains the variables' budget",
+                    "{\"synonyms\": [], \"start\": [\"s:big=" + std::string(60000, 'b') +
+                        "\"], \"game\": {"
+                        "\"fill\": [\"s:n=%n%.\", \"s:v%n%=%big%\", \"c:fill\", \"c:fill\"], "
+                        "\"drain\": [\"c:r " + words + "\", \"s:remainder=\", \"c:drain\", \"c:drain\"], "
+                        "\"r\": \"\"}}",
+                    input, 250 * 1024});
+  // 10,000 variables with short names on every line.
+  std::string sets;
+  for (int i = 0; i < 10000; ++i) {
+    const char name[] = {static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26 % 26),
+                         static_cast<char>('a' + i / 676 % 26), '\0'};
+    sets += ", \"s:%p%" + std::string(name) + "=1\"";
+  }
+  input.clear();
+  for (int i = 0; i < 400; ++i) input += "v " + std::to_string(i) + "\n";
+  shapes.push_back({"many short variables",
+                    "{\"synonyms\": [], \"game\": {\"v\": [\"s:p=%remainder%\"" + sets + "]}}",
+                    input, 250 * 1024});
+  return shapes;
+}
+
+TEST(Hostile, EveryLineIsBoundedInWorkAndMemory) {
+  for (const ShapeCase& shape : workShapes()) {
+    SCOPED_TRACE(shape.what);
+    TempDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = play(dir, shape.game, shape.input);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    expectExit(result, 0);
+    EXPECT_EQ("", shown(result.err));
+    std::printf("  %s: %.2f s, peak memory %ld kB\n", shape.what, seconds, result.maxRssKb);
+    EXPECT_LT(result.maxRssKb, shape.maxRssKb) << "kB at most";
+  }
+}
+
 TEST(Hostile, FanningOutCommandsStopAtTheLimitPerLine) {
   TempDir dir;
   const std::string game =
