@@ -566,6 +566,13 @@ void Checker::checkCommandLoops() {
   // many c: directives the game holds.
   WorkBudget budget;
   for (const CommandDirective& command : commands_) {
+    if (budget.exhausted()) {
+      add(Severity::kNote, command.offset, command.path,
+          "the search for command loops stops here, having spent the work that thicket"
+          " allows one typed line; this and later c: lines are not examined",
+          "check-limit");
+      break;
+    }
     if (selectsActionAt(tree, synonyms_, command.line, command.offset, scratch, budget)) {
       add(Severity::kWarning, command.offset, command.path,
           "the line " + quoteText(command.line) +

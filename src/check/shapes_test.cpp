@@ -196,4 +196,41 @@ TEST_F(Shapes, LongKeysOverManyTextsStayFlat) {
   }
 }
 
+TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
+  // A chain 20 deep, in which every word of a long c: line extends every
+  // partial match.
+  std::string chain = "\"End\"";
+  for (int i = 0; i < 20; ++i) chain = "{\"a\": " + chain + ", \"\": \"x\"}";
+  std::string words;
+  for (int i = 0; i < 500; ++i) words += "a ";
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += std::string(i > 0 ? "," : "") + "\"c:" + words + "\"";
+  struct Case {
+    const char* what;
+    std::string game;
+    std::size_t lines;
+    const char* lastCode;
+    long peakKb;
+  };
+  const Case kCases[] = {
+      {"2,000 long c: lines against a deep chain",
+       "{\"synonyms\": [], \"start\": [" + lines + "], \"game\": " + chain + "}", 1,
+       "[check-limit]", 256 * kMiB},
+      {"a c: line of 50 MB",
+       "{\"synonyms\": [], \"start\": \"c:" + std::string(50 << 20, 'b') +
+           "\", \"game\": {\"b\": \"x\"}}",
+       0, "", 512 * kMiB},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(write(c.game));
+    EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.lines, run.outLines);
+    EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine;
+    std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
+    EXPECT_LT(run.peakKb, c.peakKb);
+  }
+}
+
 }  // namespace
