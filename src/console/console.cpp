@@ -145,6 +145,13 @@ void Console::discardInputLine() {
   in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
+void Console::write(std::string_view text) {
+  if (outputFailed()) return;
+  errno = 0;
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  flushOutput();
+}
+
 int Console::reportOutputFailure() {
   err_ << "thicket: write error: " << std::strerror(outputError_) << '\n';
   err_.flush();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 // Folds text into lines of at most 79 bytes, breaking at the rightmost space of
 // each 80-byte window, keeping line feeds already in the text, and cutting
@@ -27,6 +28,10 @@ class Console {
   Console(std::istream& in, std::ostream& out, std::ostream& err);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+
+  // Writes text as it stands and flushes; for the usage and the version,
+  // which are not game text.
+  void write(std::string_view text);
 
   // Writes text folded by wrapText, one line feed and a flush. An empty text
   // writes nothing at all, and nothing is written once output has failed.

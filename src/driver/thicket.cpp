@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "Exit status:\n"
     "  0  the game was played to its end\n"
     "  1  the game file could not be loaded; the message is shown on standard\n"
-    "     error and thicket waits for Enter before it exits\n"
+    "     error and thicket waits for Enter before it exits; or standard output\n"
+    "     could not be written, which is said on standard error\n"
     "\n"
     "A game file named --help or --version is played as ./--help or ./--version.\n"
     "\n"
@@ -68,14 +69,14 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
                std::ostream& out, std::ostream& err) {
   // Only the first argument is looked at, and only these two exact words: any
   // other name is a game file's path, and ./--help reaches a file so named.
+  Session session(in, out, err);
   if (argc >= 2) {
     const std::string first = argv[1];
     if (first == "--help" || first == "--version") {
-      out << (first == "--help" ? kUsage : kVersion) << std::flush;
-      return 0;
+      session.console.write(first == "--help" ? kUsage : kVersion);
+      return session.console.outputFailed() ? session.console.reportOutputFailure() : 0;
     }
   }
-  Session session(in, out, err);
   const std::string path = argc >= 2 ? argv[1] : kDefaultGamePath;
   Json::Value document;
   std::string message;

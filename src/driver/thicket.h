@@ -14,9 +14,10 @@ void playGame(Session& session, const Json::Value& document);
 
 // The whole program: loads the game file named by argv[1] (else "game.txt")
 // and plays it on the given streams. Returns the exit status: 0 after the
-// "end" action, 1 after a loading error has been reported and Enter pressed.
-// A first argument of exactly --help or --version writes the usage or the
-// version to out and returns 0 without reading input or any file.
+// "end" action, 1 after a loading error has been reported and Enter pressed,
+// or once writing to out has failed (reported on err). A first argument of
+// exactly --help or --version writes the usage or the version to out and
+// returns 0 without reading input or any file.
 int runThicket(int argc, const char* const* argv, std::istream& in,
                std::ostream& out, std::ostream& err);
 

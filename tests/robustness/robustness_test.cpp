@@ -704,19 +704,23 @@ TEST(Hostile, FailingStandardOutputStopsTheGameWithAWriteError) {
   writeFile(dir / "game.json", game);
   const struct {
     const char* what;
+    const char* arg;
     Output output;
     bool ignoreSigpipe;
     const char* err;
   } cases[] = {
-      {"reader stops", Output::kReaderStopsAfter100Bytes, false, "Broken pipe"},
-      {"reader stops, SIGPIPE ignored", Output::kReaderStopsAfter100Bytes, true, "Broken pipe"},
-      {"closed", Output::kClosed, false, "Bad file descriptor"},
-      {"full device", Output::kFullDevice, false, "No space left on device"},
+      {"reader stops", "game.json", Output::kReaderStopsAfter100Bytes, false, "Broken pipe"},
+      {"reader stops, SIGPIPE ignored", "game.json", Output::kReaderStopsAfter100Bytes, true,
+       "Broken pipe"},
+      {"closed", "game.json", Output::kClosed, false, "Bad file descriptor"},
+      {"full device", "game.json", Output::kFullDevice, false, "No space left on device"},
+      {"help on a full device", "--help", Output::kFullDevice, false, "No space left on device"},
+      {"version, closed", "--version", Output::kClosed, false, "Bad file descriptor"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RunSetup setup;
-    setup.args = {"game.json"};
+    setup.args = {c.arg};
     setup.stdinPath = "/dev/zero";
     setup.output = c.output;
     setup.ignoreSigpipe = c.ignoreSigpipe;
