@@ -9,8 +9,8 @@
 #include <json/value.h>
 
 #include "actions/session.h"
-#include "game/game_file.h"
 #include "game/normalize.h"
+#include "game/test_json.h"
 
 struct TestSession {
   // Sets what the game will read, from the start.
@@ -31,12 +31,9 @@ struct TestSession {
   Session session{in, out, err};
 };
 
-// JSON text as a loaded game holds it: parsed, its keys lower-cased. Returns
-// null when the text does not parse.
+// JSON text as a loaded game holds it: parsed, its keys lower-cased.
 inline Json::Value parseNormalized(const std::string& text) {
-  Json::Value value;
-  std::string err;
-  if (!parseGameText(text, &value, &err)) return Json::Value();
+  Json::Value value = parse(text);
   normalizeKeys(value);
   return value;
 }

@@ -10,28 +10,14 @@
 #include <fstream>
 #include <set>
 
-#include <json/writer.h>
-
 #include <gtest/gtest.h>
 
 #include "game/synonyms.h"
+#include "game/test_json.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-  Json::Value document;
-  std::string err;
-  EXPECT_TRUE(parseGameText(text, &document, &err)) << err;
-  return document;
-}
-
-std::string compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
 
 TEST(GameFile, ParseAcceptsCommentsExtraTextAndRepeatedKeys) {
   EXPECT_EQ("{\"a\":2}", compact(parse("// c\n{\"a\": /* c */ 1, \"a\": 2}\r\n trailing junk")));

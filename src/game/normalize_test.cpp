@@ -2,26 +2,12 @@
 
 #include <string>
 
-#include <json/writer.h>
-
 #include <gtest/gtest.h>
 
 #include "game/game_file.h"
+#include "game/test_json.h"
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-  Json::Value document;
-  std::string err;
-  EXPECT_TRUE(parseGameText(text, &document, &err)) << err;
-  return document;
-}
-
-std::string compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
 
 TEST(Normalize, LowercaseInPlaceChangesOnlyAsciiCapitals) {
   std::string text = "DOOR-2 \xC3\x84z";
