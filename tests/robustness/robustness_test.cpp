@@ -600,7 +600,11 @@ TEST(Hostile, EveryLineIsBoundedInWorkAndMemory) {
     expectExit(result, 0);
     EXPECT_EQ("", shown(result.err));
     std::printf("  %s: %.2f s, peak memory %ld kB\n", shape.what, seconds, result.maxRssKb);
+#ifndef THICKET_SANITIZED
+    // The sanitizer's allocator keeps freed memory for a while, so a game
+    // that churns through large values peaks far higher under it.
     EXPECT_LT(result.maxRssKb, shape.maxRssKb) << "kB at most";
+#endif
   }
 }
 
