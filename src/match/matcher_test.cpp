@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/test_session.h"
+#include "game/normalize.h"
+#include "game/test_json.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ std::string label(const Json::Value& node) {
 class Match : public testing::Test {
  protected:
   void load(const std::string& text) {
-    document = parseNormalized(text);
+    document = parse(text);
+    normalizeKeys(document);
     tree = std::make_unique<CommandTree>(document);
   }
 
