@@ -11,9 +11,12 @@
 
 #include "check/command_loop.h"
 #include "check/source_scan.h"
+#include "check/spelling.h"
 #include "check/text_scan.h"
+#include "check/values.h"
 #include "game/normalize.h"
 #include "vars/condition.h"
+#include "vars/variable_table.h"
 
 namespace {
 
@@ -129,9 +132,29 @@ struct VariableUse {
   PathId path;
 };
 
+// Assignments known to hold where a text stands: the conditions of the
+// overlays around it, and the s: directives before it in its action. Stored
+// once as steps, each with the id of the step before it (0: none).
+struct Assignment {
+  std::size_t before;
+  std::string name;
+  std::string value;
+  bool known;  // false when the name or the value comes from references or the player
+};
+
 // A c: directive whose line holds no variable reference.
 struct CommandDirective {
   std::string line;
+  std::size_t offset;
+  PathId path;
+  std::size_t conditions;  // the innermost overlay condition around it, in conditions_
+  std::size_t effects;     // the last s: before it in its action, in effects_
+};
+
+// A condition name=value whose name and value are written out.
+struct TestedValue {
+  std::string name;
+  std::string value;
   std::size_t offset;
   PathId path;
 };
@@ -149,6 +172,8 @@ class Checker {
   Checker(const std::string& text, const Json::Value& document, const SynonymTable& synonyms)
       : text_(text), lines_(text), document_(document), synonyms_(synonyms) {
     for (const auto& entry : synonyms) synonymWords_.insert(entry.second);
+    conditions_.push_back(Assignment{0, "", "", true});
+    effects_.push_back(Assignment{0, "", "", true});
   }
 
   std::vector<Finding> run();
@@ -160,12 +185,22 @@ class Checker {
   void walkOverlays(const Json::Value& status, PathId path);
   void walkOverlay(const Json::Value& overlay, PathId path);
   void checkCondition(const Json::Value& overlay, PathId path);
+  // An action that a command, start or end holds: a run of its own.
+  void walkRootAction(const Json::Value& action, PathId path);
   void walkAction(const Json::Value& action, PathId path);
   void checkText(const Json::Value& value, PathId path);
+  void noteSet(const std::string& body, std::size_t offset, PathId path);
+  void checkValues();
+  // Fills *variables with the assignments of the chain that ends at step, in
+  // order; false when one of them is not known or two contradict.
+  bool assume(const std::vector<Assignment>& steps, std::size_t step, VariableTable* variables,
+              std::vector<const Assignment*>* chain, WorkBudget& budget) const;
+  std::string conditionsText(std::size_t step) const;
   void noteReads(const TextReferences& references, std::size_t offset, PathId path);
   void checkSynonyms();
   void checkVariables();
   void checkCommandLoops();
+  void checkReservedWord(std::string_view key, const Json::Value& value, PathId path);
   std::vector<Finding> writeFindings();
 
   // Where a member's key stands, found through its value; else the value's
@@ -199,6 +234,12 @@ class Checker {
   std::vector<VariableUse> sets_;
   std::vector<CommandDirective> commands_;
   std::vector<PendingFinding> pending_;
+  AssignableValues assignable_;
+  std::vector<TestedValue> tested_;
+  std::vector<Assignment> conditions_;
+  std::vector<Assignment> effects_;
+  std::size_t condition_ = 0;  // the innermost overlay around the walk, in conditions_
+  std::size_t effect_ = 0;     // the last s: of the action being walked, in effects_
 };
 
 std::vector<Finding> Checker::run() {
@@ -206,6 +247,7 @@ std::vector<Finding> Checker::run() {
   walkTopLevel();
   checkSynonyms();
   checkVariables();
+  checkValues();
   checkCommandLoops();
   return writeFindings();
 }
@@ -302,24 +344,51 @@ void Checker::checkKeys() {
 
 void Checker::walkTopLevel() {
   for (auto it = document_.begin(); it != document_.end(); ++it) {
+    const std::string_view key = keyOf(it);
     if (it->isNull()) {
-      add(Severity::kWarning, keyOffset(*it), paths_.member(PathTable::kTop, keyOf(it)),
+      add(Severity::kWarning, keyOffset(*it), paths_.member(PathTable::kTop, key),
           "the value is null, so the member counts as absent", "null-member");
     }
+    if (key == "synonyms" || key == "start" || key == "end" || key == "game") continue;
+    const char* meant = closeWord(key, {"synonyms", "start", "end", "game"});
+    add(Severity::kWarning, keyOffset(*it), paths_.member(PathTable::kTop, key),
+        "thicket reads only the top-level members \"synonyms\", \"start\", \"end\" and"
+        " \"game\", so this one has no effect" +
+            (meant != nullptr ? std::string("; did you mean ") + quoteText(meant) + "?"
+                              : std::string()),
+        "unknown-member");
   }
   if (const Json::Value* game = member(document_, "game")) {
     const PathId path = paths_.member(PathTable::kTop, "game");
     if (game->isObject()) {
       walkNode(*game, path, false);
     } else {
-      walkAction(*game, path);
+      walkRootAction(*game, path);
     }
   }
   for (const char* name : {"start", "end"}) {
     if (const Json::Value* action = member(document_, name)) {
-      walkAction(*action, paths_.member(PathTable::kTop, name));
+      walkRootAction(*action, paths_.member(PathTable::kTop, name));
     }
   }
+}
+
+void Checker::checkReservedWord(std::string_view key, const Json::Value& value, PathId path) {
+  if (key == "*if*") {
+    add(Severity::kWarning, keyOffset(value), path,
+        "\"*if*\" is a condition only directly inside an overlay of \"*status*\"; here it is"
+        " a word key that no typed word can equal, and the members beside it are always"
+        " active (move them and the condition into \"*status*\": {\"*if*\": ...})",
+        "misplaced-if");
+    return;
+  }
+  const char* meant = closeWord(key, {"*status*", "*if*"});
+  add(Severity::kWarning, keyOffset(value), path,
+      "the only reserved words are \"*status*\" and \"*if*\"; this key is a word that no"
+      " typed word can equal" +
+          (meant != nullptr ? std::string("; did you mean ") + quoteText(meant) + "?"
+                            : std::string()),
+      "unknown-reserved-word");
 }
 
 void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
@@ -333,8 +402,12 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
     }
     if (overlay && key == "*if*") continue;
     treeKeys_.insert(key);
-    if (!key.empty() && findDelimiter(key) != std::string::npos &&
-        synonymWords_.count(key) == 0) {
+    const bool reserved = key.size() >= 2 && key.front() == '*' && key.back() == '*';
+    const bool misspelt = reserved && synonymWords_.count(key) == 0;
+    if (misspelt) {
+      checkReservedWord(key, value, childPath);
+    } else if (!key.empty() && findDelimiter(key) != std::string::npos &&
+               synonymWords_.count(key) == 0) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "no typed word can equal this key, which holds the delimiter " + delimiterIn(key) +
               ", and no synonym has it as its word",
@@ -344,9 +417,10 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "the value is null, so the member counts as absent", "null-member");
     } else if (value.isObject()) {
-      walkNode(value, childPath, false);
+      // Under a misspelt "*status*", an "*if*" is part of the same mistake.
+      walkNode(value, childPath, misspelt);
     } else {
-      walkAction(value, childPath);
+      walkRootAction(value, childPath);
     }
   }
 }
@@ -379,8 +453,19 @@ void Checker::walkOverlays(const Json::Value& status, PathId path) {
 }
 
 void Checker::walkOverlay(const Json::Value& overlay, PathId path) {
+  const std::size_t outer = condition_;
+  // The overlay's condition, as an assignment that holds inside it.
+  Assignment holds{outer, "", "", false};
+  std::string text;
+  Condition parsed;
+  if (readCondition(overlay, &text, &parsed) && parsed.split && !parsed.substituted) {
+    holds = Assignment{outer, std::string(parsed.name), std::string(parsed.value), true};
+  }
+  conditions_.push_back(std::move(holds));
+  condition_ = conditions_.size() - 1;
   checkCondition(overlay, path);
   walkNode(overlay, path, true);
+  condition_ = outer;
 }
 
 void Checker::checkCondition(const Json::Value& overlay, PathId path) {
@@ -419,6 +504,15 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
     return;
   }
   reads_.push_back(VariableUse{std::string(parsed.name), offset, conditionPath});
+  if (!parsed.substituted) {
+    tested_.push_back(
+        TestedValue{std::string(parsed.name), std::string(parsed.value), offset, conditionPath});
+  }
+}
+
+void Checker::walkRootAction(const Json::Value& action, PathId path) {
+  effect_ = 0;
+  walkAction(action, path);
 }
 
 void Checker::walkAction(const Json::Value& action, PathId path) {
@@ -440,15 +534,12 @@ void Checker::checkText(const Json::Value& value, PathId path) {
     references = scanReferences(directive.body);
     const std::string& body = directive.body;
     switch (directive.letter) {
-      case kSetLetter: {
-        // A name built from references is not guessed.
-        const std::string name = body.substr(0, body.find('='));
-        if (name.find('%') == std::string::npos) sets_.push_back(VariableUse{name, offset, path});
+      case kSetLetter:
+        noteSet(body, offset, path);
         break;
-      }
       case kCommandLetter:
         if (body.find('%') == std::string::npos) {
-          commands_.push_back(CommandDirective{body, offset, path});
+          commands_.push_back(CommandDirective{body, offset, path, condition_, effect_});
         }
         break;
       case kPauseLetter:
@@ -471,6 +562,43 @@ void Checker::checkText(const Json::Value& value, PathId path) {
         "the text has an unpaired \"%\"; it and what follows it stay as written",
         "unpaired-percent");
   }
+}
+
+void Checker::noteSet(const std::string& body, std::size_t offset, PathId path) {
+  const std::size_t equals = body.find('=');
+  const std::string name = body.substr(0, equals);
+  const bool builtName = name.find('%') != std::string::npos;
+  const bool literal =
+      !builtName && equals != std::string::npos && body.find('%', equals) == std::string::npos;
+  const std::string value = literal ? body.substr(equals + 1) : std::string();
+  effects_.push_back(Assignment{effect_, name, value, literal});
+  effect_ = effects_.size() - 1;
+  // A name built from references is not guessed.
+  if (builtName) {
+    assignable_.addAnyName();
+    return;
+  }
+  sets_.push_back(VariableUse{name, offset, path});
+  if (literal) {
+    assignable_.addValue(name, value);
+  } else {
+    assignable_.addAnything(name);
+  }
+  // A value may start with a blank on purpose, as a piece of text printed
+  // after another; around the "=" a blank is a slip.
+  const bool nameBlank = hasOuterBlank(name);
+  const bool valueBlank = literal && nameBlank && hasOuterBlank(value);
+  if (!nameBlank) return;
+  std::string detail = "the name " + quoteText(name) + " " + outerBlanks(name);
+  if (valueBlank) detail += " and the value " + quoteText(value) + " " + outerBlanks(value);
+  std::string fixed = "s:" + std::string(trimBlanks(name));
+  if (equals != std::string::npos) {
+    fixed += "=" + std::string(valueBlank ? trimBlanks(value) : body.substr(equals + 1));
+  }
+  add(Severity::kWarning, offset, path,
+      detail + "; blanks belong to the names and values they touch, so write " +
+          quoteText(fixed) + " unless the blanks are meant",
+      "stray-blank");
 }
 
 void Checker::noteReads(const TextReferences& references, std::size_t offset, PathId path) {
@@ -556,12 +684,92 @@ void Checker::checkVariables() {
   }
 }
 
+void Checker::checkValues() {
+  for (const TestedValue& test : tested_) {
+    const bool nameBlank = hasOuterBlank(test.name);
+    const bool valueBlank =
+        hasOuterBlank(test.value) && !assignable_.canHold(test.name, test.value);
+    if (nameBlank || valueBlank) {
+      std::string detail;
+      if (nameBlank) detail = "the name " + quoteText(test.name) + " " + outerBlanks(test.name);
+      if (valueBlank) {
+        detail += std::string(nameBlank ? " and " : "") + "the value " + quoteText(test.value) +
+                  " " + outerBlanks(test.value);
+      }
+      const std::string fixed = std::string(trimBlanks(test.name)) + "=" +
+                                std::string(valueBlank ? trimBlanks(test.value) : test.value);
+      add(Severity::kWarning, test.offset, test.path,
+          detail + "; blanks belong to the names and values they touch, so write " +
+              quoteText(fixed) + " unless the blanks are meant",
+          "stray-blank");
+      continue;
+    }
+    if (test.name == "remainder" || !assignable_.isSet(test.name) ||
+        assignable_.canHold(test.name, test.value)) {
+      continue;
+    }
+    const std::string tested = escapeControlBytes(test.name + "=" + test.value);
+    std::string detail;
+    if (const std::string* near = assignable_.nearValue(test.name, test.value)) {
+      detail = "the game sets " + escapeControlBytes(test.name + "=" + *near) + ", never " +
+               tested + "; values compare exactly, letter case and blanks included";
+    } else {
+      const std::set<std::string>& given = assignable_.valuesOf(test.name);
+      detail = "no s: directive sets " + tested + " (the game gives " + quoteText(test.name) +
+               " only ";
+      std::size_t listed = 0;
+      const std::size_t shown = given.size() <= 5 ? given.size() : 3;
+      for (const std::string& value : given) {
+        if (listed == shown) break;
+        detail += (listed == 0 ? "" : listed + 1 == given.size() ? " and " : ", ") +
+                  quoteText(value);
+        ++listed;
+      }
+      if (given.size() > listed) {
+        detail += " and " + std::to_string(given.size() - listed) + " more";
+      }
+      detail += ")";
+    }
+    add(Severity::kWarning, test.offset, test.path,
+        detail + ", so the overlay is never active", "never-set-value");
+  }
+}
+
+bool Checker::assume(const std::vector<Assignment>& steps, std::size_t step,
+                     VariableTable* variables, std::vector<const Assignment*>* chain,
+                     WorkBudget& budget) const {
+  chain->clear();
+  for (; step != 0; step = steps[step].before) {
+    budget.charge(1);
+    if (!steps[step].known) return false;
+    chain->push_back(&steps[step]);
+  }
+  for (auto it = chain->rbegin(); it != chain->rend(); ++it) {
+    variables->set((*it)->name, (*it)->value);
+  }
+  return true;
+}
+
+std::string Checker::conditionsText(std::size_t step) const {
+  std::vector<std::string> texts;
+  for (; step != 0; step = conditions_[step].before) {
+    texts.push_back(escapeControlBytes(conditions_[step].name + "=" + conditions_[step].value));
+  }
+  std::string joined;
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    if (!joined.empty()) joined += " and ";
+    joined += *it;
+  }
+  return joined + (texts.size() == 1 ? " holds" : " hold");
+}
+
 void Checker::checkCommandLoops() {
   if (commands_.empty()) return;
   const Json::Value noGame;
   const Json::Value* game = member(document_, "game");
   const CommandTree tree(game != nullptr ? *game : noGame);
   MatchScratch scratch;
+  std::vector<const Assignment*> chain;
   // One budget for all the lines, so that the search stays bounded however
   // many c: directives the game holds.
   WorkBudget budget;
@@ -573,9 +781,32 @@ void Checker::checkCommandLoops() {
           "check-limit");
       break;
     }
-    if (selectsActionAt(tree, synonyms_, command.line, command.offset, scratch, budget)) {
+    static const VariableTable kNoVariables;
+    if (selectsActionAt(tree, synonyms_, kNoVariables, Overlays::kNone, command.line,
+                        command.offset, scratch, budget)) {
       add(Severity::kWarning, command.offset, command.path,
           "the line " + quoteText(command.line) +
+              " of this c: directive selects the action that holds it, so it runs itself"
+              " until the nesting limit stops it",
+          "command-loop");
+      continue;
+    }
+    if (command.conditions == 0) continue;
+    // Under overlays: with their conditions taken as true, and the s:
+    // directives before the line in its action carried out.
+    VariableTable variables;
+    if (!assume(conditions_, command.conditions, &variables, &chain, budget)) continue;
+    // Two conditions on one name that differ: the action is never selected.
+    bool contradicts = false;
+    for (const Assignment* step : chain) {
+      contradicts = contradicts || *variables.find(step->name) != step->value;
+    }
+    if (contradicts || !assume(effects_, command.effects, &variables, &chain, budget)) continue;
+    if (selectsActionAt(tree, synonyms_, variables, Overlays::kByCondition, command.line,
+                        command.offset, scratch, budget)) {
+      add(Severity::kWarning, command.offset, command.path,
+          "while " + conditionsText(command.conditions) + ", the line " +
+              quoteText(command.line) +
               " of this c: directive selects the action that holds it, so it runs itself"
               " until the nesting limit stops it",
           "command-loop");

@@ -102,6 +102,57 @@ TEST(CheckGame, ReportsEachOverlayProblemOnce) {
   EXPECT_EQ("null-member@1:24", findingsOf(R"({"synonyms":[],"game":{"*status*":null}})"));
 }
 
+TEST(CheckGame, ComparesTestedValuesWithTheValuesSet) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string findings;
+  };
+  const auto overlay = [](const std::string& start, const std::string& condition) {
+    return R"({"synonyms":[],"start":[)" + start + R"(],"game":{"*status*":{"*if*":")" +
+           condition + R"(","x":"y"}}})";
+  };
+  const Case kCases[] = {
+      {"a value that is set", overlay(R"("s:a=1")", "a=1"), ""},
+      {"a value that is not", overlay(R"("s:a=1")", "a=2"), "never-set-value@1:61"},
+      {"the empty value", overlay(R"("s:a=1")", "a="), ""},
+      {"a value from the player", overlay(R"("s:a")", "a=2"), ""},
+      {"a value from a reference", overlay(R"("s:a=%b%","s:b=1")", "a=2"), ""},
+      {"a name from a reference", overlay(R"("s:a=1","s:%b%=2","s:b=a")", "a=2"), ""},
+      {"remainder", overlay(R"("s:remainder=1")", "remainder=2"), ""},
+      {"a blank before the =", overlay(R"("s:a =1")", "a=1"),
+       "stray-blank@1:25 unread-variable@1:25 unset-variable@1:62"},
+      {"a value that starts with a blank", overlay(R"("s:a= 1")", "a= 1"), ""},
+      {"a tested value with a blank", overlay(R"("s:a=1")", "a=1 "), "stray-blank@1:61"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.findings, findingsOf(c.game));
+  }
+}
+
+TEST(CheckGame, KnowsTheReservedWords) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string findings;
+  };
+  const Case kCases[] = {
+      {"top-level members in any case", R"({"Synonyms":[],"START":"a","End":"b","GAME":{}})", ""},
+      {"an unknown top-level member", R"({"synonyms":[],"strat":"a"})", "unknown-member@1:16"},
+      {"a misspelt *status*", R"({"synonyms":[],"game":{"*stats*":{"*if*":"a=1"}}})",
+       "unknown-reserved-word@1:24"},
+      {"a starred key a synonym leads to",
+       R"({"synonyms":[{"word":"*x*","subs":["x"]}],"game":{"*x*":"y"}})", ""},
+      {"*if* outside an overlay", R"({"synonyms":[],"game":{"a":{"*if*":"b"}}})",
+       "misplaced-if@1:29"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.findings, findingsOf(c.game));
+  }
+}
+
 TEST(CheckGame, WritesAtMostTheCapOfEachCodeAndCountsTheRest) {
   // Two unknown directives more than the cap, each text 5 bytes after the
   // last, then an unset variable, whose code has a cap of its own.

@@ -25,11 +25,10 @@ bool holdsStringAt(const Json::Value& action, std::size_t offset) {
 }  // namespace
 
 bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
-                     std::string_view line, std::size_t offset, MatchScratch& scratch,
-                     WorkBudget& budget) {
-  static const VariableTable kNoVariables;
+                     const VariableTable& variables, Overlays overlays, std::string_view line,
+                     std::size_t offset, MatchScratch& scratch, WorkBudget& budget) {
   const MatchResult match =
-      matchLine(tree, synonyms, kNoVariables, line.substr(0, Console::kLineBufferSize - 1),
-                scratch, budget, Overlays::kNone);
+      matchLine(tree, synonyms, variables, line.substr(0, Console::kLineBufferSize - 1),
+                scratch, budget, overlays);
   return !match.node->isObject() && holdsStringAt(*match.node, offset);
 }

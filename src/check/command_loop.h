@@ -11,13 +11,14 @@
 #include "match/matcher.h"
 #include "vars/work_budget.h"
 
-// Matches line against tree as the game does, with the given synonyms, no
-// variable set and no overlay active, and returns true when the chosen action
-// is, or holds in its arrays, the string value whose offset in the file is
-// offset. The line is cut where the game cuts a c: line. The matching is
-// charged to budget, which the caller shares among the lines it asks about.
+// Matches line against tree as the game does, with the given synonyms and
+// variables, overlays taking part as overlays says, and returns true when the
+// chosen action is, or holds in its arrays, the string value whose offset in
+// the file is offset. The line is cut where the game cuts a c: line. The
+// matching is charged to budget, which the caller shares among the lines it
+// asks about.
 bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
-                     std::string_view line, std::size_t offset, MatchScratch& scratch,
-                     WorkBudget& budget);
+                     const VariableTable& variables, Overlays overlays, std::string_view line,
+                     std::size_t offset, MatchScratch& scratch, WorkBudget& budget);
 
 #endif  // CHECK_COMMAND_LOOP_H_

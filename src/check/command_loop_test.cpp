@@ -19,7 +19,13 @@ class CommandLoop : public testing::Test {
     return static_cast<std::size_t>(value.getOffsetStart());
   }
   bool selects(const std::string& line, const Json::Value& action) {
-    return selectsActionAt(*tree, synonyms, line, offsetOf(action), scratch, budget);
+    return selectsActionAt(*tree, synonyms, VariableTable(), Overlays::kNone, line,
+                           offsetOf(action), scratch, budget);
+  }
+  bool selectsWith(const VariableTable& variables, const std::string& line,
+                   const Json::Value& action) {
+    return selectsActionAt(*tree, synonyms, variables, Overlays::kByCondition, line,
+                           offsetOf(action), scratch, budget);
   }
 
   Json::Value document;
@@ -37,6 +43,15 @@ TEST_F(CommandLoop, MatchesWithNoOverlayActive) {
   EXPECT_TRUE(selects("LOOK around", look));
   EXPECT_FALSE(selects("zzz", look));
   EXPECT_TRUE(selects("zzz", document["game"][""]));
+}
+
+TEST_F(CommandLoop, MatchesWithOverlaysAsTheVariablesSay) {
+  load(R"({"synonyms":[],
+           "game":{"hive":"A hive.","*status*":{"*if*":"room=garden","hive":"c:hive"}}})");
+  const Json::Value& inner = document["game"]["*status*"]["hive"];
+  EXPECT_TRUE(selectsWith(VariableTable{{"room", "garden"}}, "hive", inner));
+  EXPECT_FALSE(selectsWith(VariableTable{{"room", "shed"}}, "hive", inner));
+  EXPECT_FALSE(selects("hive", inner));
 }
 
 TEST_F(CommandLoop, LinesAreCutWhereTheGameCutsThem) {

@@ -8,15 +8,23 @@ TextReferences scanReferences(const std::string& text) {
   std::size_t resume = 0;
   std::size_t open = 0;
   std::size_t close = 0;
+  bool ordinaryOpened = false;
   while (nextReference(text, resume, &open, &close)) {
     references.names.push_back(text.substr(open + 1, close - open - 1));
+    ordinaryOpened = ordinaryOpened || readsAsOrdinaryPercent(text, open);
     resume = close + 1;
   }
   const std::size_t last = text.find('%', resume);
   if (last != std::string::npos) {
-    references.unpairedPercent = !(last + 1 == text.size() && references.names.empty());
+    references.unpairedPercent = ordinaryOpened || !readsAsOrdinaryPercent(text, last);
   }
   return references;
+}
+
+bool readsAsOrdinaryPercent(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size()) return true;
+  const char next = text[at + 1];
+  return next != '%' && isDelimiter(next);
 }
 
 std::string quoteText(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "actions/directive.h"
@@ -14,13 +15,21 @@
 // substitution pairs them.
 struct TextReferences {
   std::vector<std::string> names;  // in text order, repeats kept
-  // A last "%" has no partner. A text whose only "%" is its last byte does
-  // not count: nothing was paired wrongly and no name follows the sign, which
-  // is how a percent sign is kept on purpose (s:pct=%).
+  // A last "%" has no partner, and either a word follows it ("Hello %name")
+  // or an earlier pair opened at a sign that reads as ordinary text ("50% off,
+  // %name%!"). A last sign that reads as ordinary text, after pairs that all
+  // open at a name, is printed as written and does not count ("100% PURE.",
+  // s:pct=%).
   bool unpairedPercent = false;
 };
 
 TextReferences scanReferences(const std::string& text);
+
+// True when the "%" at text[at] reads as ordinary text to an author: the end
+// of the text, a blank or punctuation follows it (but not a second "%", which
+// makes the reference to the empty name). Only the checker's reports use
+// this; substitution pairs every sign left to right.
+bool readsAsOrdinaryPercent(std::string_view text, std::size_t at);
 
 // text in double quotes, with quotes, backslashes and control bytes escaped
 // so that the message stays on one line.

@@ -1,0 +1,65 @@
+#include "check/values.h"
+
+#include "game/normalize.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string folded(std::string_view text) {
+  std::string copy(trimBlanks(text));
+  return lowercaseInPlace(copy);
+}
+
+}  // namespace
+
+void AssignableValues::addValue(const std::string& name, const std::string& value) {
+  Values& values = byName_[name];
+  if (values.literal.insert(value).second) values.byFolded.emplace(folded(value), value);
+}
+
+void AssignableValues::addAnything(const std::string& name) { byName_[name].anything = true; }
+
+bool AssignableValues::isSet(const std::string& name) const {
+  return anyName_ || byName_.count(name) != 0;
+}
+
+bool AssignableValues::canHold(const std::string& name, const std::string& value) const {
+  if (anyName_ || value.empty()) return true;
+  const auto it = byName_.find(name);
+  return it == byName_.end() || it->second.anything || it->second.literal.count(value) != 0;
+}
+
+const std::string* AssignableValues::nearValue(const std::string& name,
+                                               const std::string& value) const {
+  const auto it = byName_.find(name);
+  if (it == byName_.end()) return nullptr;
+  const auto near = it->second.byFolded.find(folded(value));
+  return near == it->second.byFolded.end() ? nullptr : &near->second;
+}
+
+const std::set<std::string>& AssignableValues::valuesOf(const std::string& name) const {
+  static const std::set<std::string> kNone;
+  const auto it = byName_.find(name);
+  return it == byName_.end() ? kNone : it->second.literal;
+}
+
+bool hasOuterBlank(std::string_view text) {
+  return !text.empty() && (isBlank(text.front()) || isBlank(text.back()));
+}
+
+std::string outerBlanks(std::string_view text) {
+  if (text.empty()) return "";
+  const bool front = isBlank(text.front());
+  const bool back = isBlank(text.back());
+  if (front && back) return "starts and ends with blanks";
+  if (front) return "starts with a blank";
+  if (back) return "ends with a blank";
+  return "";
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
