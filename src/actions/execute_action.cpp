@@ -41,6 +41,13 @@ class ActiveCommand {
 void runCommandDirective(Session& session, const CommandTree& tree, std::string_view line) {
   if (session.activeCommands >= kMaxActiveCommands ||
       session.commandsRun >= kMaxCommandsPerLine || session.work.exhausted()) {
+    if (session.observer != nullptr) {
+      session.observer->boundReached(session.activeCommands >= kMaxActiveCommands
+                                         ? Bound::kNestedCommands
+                                     : session.commandsRun >= kMaxCommandsPerLine
+                                         ? Bound::kCommandsPerLine
+                                         : Bound::kWork);
+    }
     return;
   }
   ++session.commandsRun;
@@ -86,6 +93,7 @@ void runText(Session& session, const CommandTree& tree, const std::string& text)
 }
 
 void runScalar(Session& session, const CommandTree& tree, const Json::Value& action) {
+  if (session.observer != nullptr) session.observer->actionRun(action);
   if (action.isObject()) {
     print(session, kNoAction);
   } else {
@@ -106,6 +114,7 @@ void executeAction(Session& session, const CommandTree& tree, const Json::Value&
     Json::Value::const_iterator next;
     Json::Value::const_iterator end;
   };
+  if (session.observer != nullptr) session.observer->actionRun(action);
   std::vector<Level> levels{{action.begin(), action.end()}};
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -116,6 +125,7 @@ void executeAction(Session& session, const CommandTree& tree, const Json::Value&
     const Json::Value& element = *level.next;
     ++level.next;
     if (element.isArray()) {
+      if (session.observer != nullptr) session.observer->actionRun(element);
       levels.push_back({element.begin(), element.end()});
     } else {
       runScalar(session, tree, element);
@@ -128,6 +138,10 @@ void processCommand(Session& session, const CommandTree& tree, std::string_view 
   ActiveCommand active(session);
   const MatchResult match =
       matchLine(tree, session.synonyms, session.variables, line, scratch, session.work);
+  if (session.observer != nullptr) {
+    if (scratch.list.size() >= kMaxCandidates) session.observer->boundReached(Bound::kCandidates);
+    if (session.work.exhausted()) session.observer->boundReached(Bound::kWork);
+  }
   if (match.node->isObject()) {
     print(session, kNoAction);
     return;

@@ -124,4 +124,26 @@ TEST_F(Commands, ACommandRunningItselfStopsAtTheNestingLimit) {
   EXPECT_EQ(0, t.session.activeCommands);
 }
 
+TEST_F(Commands, AnObserverHearsEachValueRunEachOverlayAndEachBound) {
+  struct Recorder : PlayObserver {
+    void actionRun(const Json::Value& action) override {
+      heard += action.isArray() ? "[] " : action.asString() + " ";
+    }
+    void overlayTested(const Json::Value&, bool active) override {
+      heard += active ? "on " : "off ";
+    }
+    void boundReached(Bound bound) override {
+      if (bound == Bound::kNestedCommands) ++nested;
+    }
+    std::string heard;
+    int nested = 0;
+  } recorder;
+  t.session.observer = &recorder;
+  play("open door");
+  play("enter");
+  EXPECT_EQ("off [] s:door=open Opened. on In. ", recorder.heard);
+  play("loop");
+  EXPECT_EQ(1, recorder.nested) << "the innermost c: is the one stopped";
+}
+
 }  // namespace

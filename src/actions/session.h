@@ -22,6 +22,26 @@ constexpr int kMaxActiveCommands = 100;
 // game loop (and for the "start" and the "end" action each).
 constexpr std::size_t kMaxCommandsPerLine = 10000;
 
+// The bounds that stop a runaway game.
+enum class Bound {
+  kNestedCommands,   // a c: found kMaxActiveCommands lines being matched
+  kCommandsPerLine,  // a c: found kMaxCommandsPerLine already run this line
+  kWork,             // the line spent its WorkBudget
+  kCandidates,       // matching stopped adding records at kMaxCandidates
+};
+
+// Told what a session runs, for tools that measure play (coverage, random
+// play). thicket sets none, and then pays one pointer test per action.
+class PlayObserver : public OverlayObserver {
+ public:
+  // action is a value of the document about to run: one chosen by a match,
+  // "start" or "end", or an element of an action array.
+  virtual void actionRun(const Json::Value& action) = 0;
+  // A bound stopped something on the current line; may be told more than
+  // once per line.
+  virtual void boundReached(Bound bound) = 0;
+};
+
 struct Session {
   Session(std::istream& in, std::ostream& out, std::ostream& err)
       : console(in, out, err) {}
@@ -38,6 +58,7 @@ struct Session {
   MatchScratch& scratchAt(int level) {
     while (scratch.size() <= static_cast<std::size_t>(level)) {
       scratch.push_back(std::make_unique<MatchScratch>());
+      scratch.back()->overlayObserver = observer;
     }
     return *scratch[static_cast<std::size_t>(level)];
   }
@@ -51,6 +72,9 @@ struct Session {
   std::size_t commandsRun = 0;  // c: directives carried out this line
   WorkBudget work;              // what this line has spent
   std::vector<std::unique_ptr<MatchScratch>> scratch;
+  // Told what runs; null for none. Set it before play starts: the scratch
+  // made from then on passes it to matching.
+  PlayObserver* observer = nullptr;
 };
 
 #endif  // ACTIONS_SESSION_H_

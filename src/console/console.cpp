@@ -133,6 +133,7 @@ std::string Console::readCommandLine() {
       lineBuffer_[extracted - 2] = '\0';
     }
   }
+  if (lineObserver_ != nullptr && !inputEnded_) lineObserver_->lineRead(lineBuffer_);
   errno = 0;
   out_.put('\n');
   if (!flushOutput()) return "";

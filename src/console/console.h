@@ -17,6 +17,16 @@
 // final line feed.
 std::string wrapText(const std::string& text);
 
+// Told of each line that Console::readCommandLine returns; for tools that
+// pair what a game printed with what was typed.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  // line is the line as readCommandLine returns it; not called at the end
+  // of input.
+  virtual void lineRead(const std::string& line) = 0;
+};
+
 class Console {
  public:
   // The prompt written before each line is read.
@@ -44,6 +54,10 @@ class Console {
   // inputEnded() turns true and "" is returned. Once output has failed,
   // nothing is read or written and "" is returned.
   std::string readCommandLine();
+
+  // Tells observer of each line read from now on; null (the default) tells
+  // nobody. The observer must outlive the console or be unset first.
+  void setLineObserver(LineObserver* observer) { lineObserver_ = observer; }
 
   // Clears the input's error state and discards input through the next line
   // feed, waiting for one if none is buffered. Returns at once at end of input.
@@ -83,6 +97,7 @@ class Console {
   bool inputEnded_ = false;
   int outputError_ = 0;
   char lineBuffer_[kLineBufferSize] = {};
+  LineObserver* lineObserver_ = nullptr;
 };
 
 #endif  // CONSOLE_CONSOLE_H_

@@ -293,6 +293,20 @@ TEST(Console, DiscardInputLineConsumesExactlyOneLine) {
   EXPECT_EQ("third", g.console.readCommandLine());
 }
 
+TEST(Console, LineObserverHearsEachLineReturnedAndNotTheEnd) {
+  struct Recorder : LineObserver {
+    void lineRead(const std::string& line) override { lines += "[" + line + "]"; }
+    std::string lines;
+  } recorder;
+  FakeConsole f("\nlook\r\nskipped by a pause\n" + std::string(1100, 'x') + "\n");
+  f.console.setLineObserver(&recorder);
+  EXPECT_EQ("look", f.console.readCommandLine());
+  f.console.discardInputLine();
+  f.console.readCommandLine();
+  f.console.readCommandLine();
+  EXPECT_EQ("[look][" + std::string(1023, 'x') + "]", recorder.lines);
+}
+
 TEST(Console, ReportErrorAndWaitTrimsTrailingLineEndsOnly) {
   struct Case {
     std::string message;

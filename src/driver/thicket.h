@@ -4,13 +4,8 @@
 
 #include <iosfwd>
 
-#include <json/value.h>
-
-struct Session;
-
-// Runs the "start" action, then reads and plays lines while the running flag
-// holds, then runs the "end" action. REQUIRES: document is loaded.
-void playGame(Session& session, const Json::Value& document);
+// playGame, for the fuzzers and benchmarks that include this header.
+#include "actions/play_game.h"
 
 // The whole program: loads the game file named by argv[1] (else "game.txt")
 // and plays it on the given streams. Returns the exit status: 0 after the

@@ -48,7 +48,11 @@ void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIn
       if (index != nullptr) {
         for (const IndexedOverlay& overlay : index->overlays) {
           if (list.size() >= limit || budget_.exhausted()) break;
-          if (overlay.hasCondition && holds(overlay.condition)) {
+          const bool active = overlay.hasCondition && holds(overlay.condition);
+          if (scratch_.overlayObserver != nullptr) {
+            scratch_.overlayObserver->overlayTested(*overlay.node, active);
+          }
+          if (active) {
             collect(list, *overlay.node, &overlay.index, position, depth, limit);
           }
         }
@@ -56,8 +60,12 @@ void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIn
         const auto visit = [&](const Json::Value& overlay) {
           if (!overlay.isObject() || list.size() >= limit || budget_.exhausted()) return;
           Condition condition;
-          if (readCondition(overlay, &scratch_.conditionText, &condition) &&
-              holds(condition)) {
+          const bool active =
+              readCondition(overlay, &scratch_.conditionText, &condition) && holds(condition);
+          if (scratch_.overlayObserver != nullptr) {
+            scratch_.overlayObserver->overlayTested(overlay, active);
+          }
+          if (active) {
             collect(list, overlay, nullptr, position, depth, limit);
           }
         };

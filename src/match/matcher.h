@@ -38,6 +38,15 @@ constexpr std::size_t kMaxCandidates = 100000;
 // looks at the tree as it stands without them).
 enum class Overlays { kByCondition, kNone };
 
+// Told of each overlay that matching looks at, for tools that measure play.
+class OverlayObserver {
+ public:
+  virtual ~OverlayObserver() = default;
+  // overlay is an element of a "*status*" (or the "*status*" object itself);
+  // active tells whether its condition held.
+  virtual void overlayTested(const Json::Value& overlay, bool active) = 0;
+};
+
 // Storage that matching reuses from line to line; one per caller that may be
 // matching at the same time.
 struct MatchScratch {
@@ -49,6 +58,7 @@ struct MatchScratch {
   std::string conditionName;
   std::string conditionText;
   std::string remainder;
+  OverlayObserver* overlayObserver = nullptr;  // told of each overlay; none by default
 };
 
 struct MatchResult {

@@ -62,6 +62,27 @@ TEST_F(Match, OverlaysComeBeforeTheirOwnerNestedFirst) {
   EXPECT_EQ("N(0,0) ", records());
 }
 
+TEST_F(Match, OverlayObserverHearsEachOverlayLookedAtInSmallAndIndexedNodes) {
+  struct Recorder : OverlayObserver {
+    void overlayTested(const Json::Value& overlay, bool active) override {
+      heard += label(overlay) + (active ? "+ " : "- ");
+    }
+    std::string heard;
+  } recorder;
+  std::string members;
+  for (int i = 0; i < 20; ++i) members += "\"m" + std::to_string(i) + "\":\"x\",";
+  const std::string overlays = R"("*status*":[{"id":"A","*if*":"a=1"},{"id":"B"},5])";
+  for (const std::string& node : {"{" + overlays + "}", "{" + members + overlays + "}"}) {
+    SCOPED_TRACE(node);
+    load(node);
+    variables = {{"a", "1"}};
+    recorder.heard.clear();
+    scratch.overlayObserver = &recorder;
+    match("");
+    EXPECT_EQ("A+ B- ", recorder.heard);
+  }
+}
+
 TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
   const Json::Value object(Json::objectValue);
   const Json::Value action("x");

@@ -1,0 +1,32 @@
+#include "actions/play_game.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "actions/test_session.h"
+
+namespace {
+
+TEST(PlayGame, RunsStartThenLinesUntilTheEndThenEnd) {
+  struct Case {
+    const char* input;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"look\nquit\nlook\n", "Hello.\n\n-> \nA room.\n\n-> \nBye.\nThe end.\n"},
+      {"look\n", "Hello.\n\n-> \nA room.\n\n-> \nThe end.\n"},
+      {"", "Hello.\n\n-> \nThe end.\n"},
+  };
+  const Json::Value document = parseNormalized(R"({"start": "Hello.", "end": "The end.",
+      "game": {"look": "A room.", "quit": "e:Bye."}})");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    TestSession t;
+    t.type(c.input);
+    playGame(t.session, document);
+    EXPECT_EQ(c.want, t.output());
+  }
+}
+
+}  // namespace
