@@ -1,0 +1,57 @@
+// Coverage: which of a game's actions a set of plays ran. An action is a
+// value that a match can choose (or "start" and "end"), each element of an
+// action array, and each overlay as active and as inactive.
+#ifndef TESTRUN_COVERAGE_H_
+#define TESTRUN_COVERAGE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <json/value.h>
+
+#include "actions/session.h"
+
+// One thing that a play can run.
+struct CoverageItem {
+  enum class Kind { kAction, kActive, kInactive };
+  const Json::Value* value;  // in the document
+  std::string path;          // as the checker writes paths: "game/open/door[1]"
+  Kind kind;
+  std::uint64_t hits = 0;
+};
+
+// Counts what runs in the plays it observes. The document must outlive it.
+class Coverage : public PlayObserver {
+ public:
+  // Lists the items of document: "start", "end", and every action and
+  // overlay of "game", in document order.
+  explicit Coverage(const Json::Value& document);
+
+  void actionRun(const Json::Value& action) override;
+  void overlayTested(const Json::Value& overlay, bool active) override;
+  void boundReached(Bound) override {}
+
+  const std::vector<CoverageItem>& items() const { return items_; }
+
+  // The number of items run at least once.
+  std::size_t covered() const;
+
+  // One line per item never run, "FILE:LINE:COL: note: never run: PATH
+  // [not-covered]" (for an overlay "never active" or "never inactive"), with
+  // positions in text, the game file's text; then "coverage: N of M actions
+  // run (P%)".
+  std::string report(const std::string& gamePath, const std::string& text) const;
+
+ private:
+  void addAction(const Json::Value& value, const std::string& path);
+  void addNode(const Json::Value& node, const std::string& path);
+
+  std::vector<CoverageItem> items_;
+  std::unordered_map<const Json::Value*, std::size_t> actions_;   // value to item
+  std::unordered_map<const Json::Value*, std::size_t> overlays_;  // to its kActive item
+};
+
+#endif  // TESTRUN_COVERAGE_H_

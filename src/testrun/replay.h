@@ -1,0 +1,50 @@
+// Replaying walkthroughs: a game played in-process on the bytes of a
+// walkthrough, and the turn-by-turn comparison of what it printed with a
+// recorded transcript.
+#ifndef TESTRUN_REPLAY_H_
+#define TESTRUN_REPLAY_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "game/synonyms.h"
+
+class PlayObserver;
+
+// A line that the game read at its prompt.
+struct TypedLine {
+  std::size_t number;  // line number in the walkthrough, from 1
+  std::string text;    // as the game read it
+};
+
+// What one play wrote and read.
+struct Playthrough {
+  std::string output;            // all that the game wrote on standard output
+  std::vector<TypedLine> typed;  // each line read at a prompt, in order
+};
+
+// Plays document from its "start" to its "end" in a fresh session whose
+// input is the bytes of input, exactly as thicket plays it. The synonym table
+// is lent to the session and given back. observer, when not null, is told
+// what runs.
+Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
+                      const std::string& input, PlayObserver* observer = nullptr);
+
+// Cuts output into turns at each prompt the game wrote before reading ("\n-> "
+// followed by the line feed written after the read). Turn 0 is what came
+// before the first prompt; turn k (k >= 1) starts after the k-th prompt.
+// Each turn but the last ends before its next prompt's "-> ".
+std::vector<std::string> splitTurns(const std::string& output);
+
+// Compares a recorded transcript with a play turn by turn. Returns "" when
+// they are the same bytes; else the report of the first turn that differs:
+// "line N: TEXT" naming its typed line (or the start, or the end of input),
+// then a unified diff of that turn, expected against actual, with the typed
+// line shown after its prompt on both sides. expectedName heads the diff.
+std::string describeDifference(const std::string& expected, const Playthrough& actual,
+                               const std::string& expectedName);
+
+#endif  // TESTRUN_REPLAY_H_
