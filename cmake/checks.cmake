@@ -2,8 +2,8 @@
 #   replay  BINARY plays GAME through WALKTHROUGH and must print TRANSCRIPT;
 #   guide   the code blocks of GUIDE are the files they show (GAMES_DIR: every
 #           game there is shown);
-#   install the build installs into PREFIX and the installed programs play and
-#           check the installed examples.
+#   install the build installs into PREFIX and the installed programs play,
+#           check and replay the installed examples.
 cmake_minimum_required(VERSION 3.18)
 
 # Runs BINARY on GAME with the bytes of WALKTHROUGH on standard input and
@@ -163,6 +163,19 @@ elseif(THICKET_CHECK STREQUAL "install")
     if(NOT status STREQUAL "0" OR NOT found STREQUAL "")
       message(FATAL_ERROR "installed thicket-check on ${game} gave ${status}:\n${found}")
     endif()
+  endif()
+  if(TEST_RUNNER)
+    # The installed thicket-test passes every installed walkthrough.
+    file(GLOB walkthroughs "${PREFIX}/${DOCDIR}/examples/*.walkthrough")
+    foreach(walkthrough IN LISTS walkthroughs)
+      string(REGEX REPLACE "\\.walkthrough$" ".json" game "${walkthrough}")
+      execute_process(COMMAND "${PREFIX}/${BINDIR}/thicket-test" "${game}" "${walkthrough}"
+        INPUT_FILE /dev/null OUTPUT_VARIABLE report ERROR_VARIABLE report
+        RESULT_VARIABLE status)
+      if(NOT status STREQUAL "0" OR NOT report STREQUAL "PASS ${walkthrough}\n")
+        message(FATAL_ERROR "installed thicket-test on ${walkthrough} gave ${status}:\n${report}")
+      endif()
+    endforeach()
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
 

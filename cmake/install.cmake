@@ -12,6 +12,13 @@ if(TARGET thicket-check)
 else()
   set(thicketInstallsChecker OFF)
 endif()
+# So does the test runner: replays, coverage and exploration.
+if(TARGET thicket-test)
+  install(TARGETS thicket-test RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(thicketInstallsTestRunner ON)
+else()
+  set(thicketInstallsTestRunner OFF)
+endif()
 # Debian ships man pages compressed with gzip -9n (no name or time stamp in
 # the header, so the result does not change from build to build).
 find_program(THICKET_GZIP gzip)
@@ -76,11 +83,17 @@ if(BUILD_TESTING)
     else()
       set(testName "example_${name}")
     endif()
-    add_test(NAME ${testName}
-      COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=replay
-        -DBINARY=$<TARGET_FILE:thicket> -DGAME=${game}
-        -DWALKTHROUGH=${dir}/${name}.walkthrough -DTRANSCRIPT=${dir}/${name}.transcript
-        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
+    if(TARGET thicket-test)
+      # Through thicket-test, which names the first line that differs.
+      add_test(NAME ${testName}
+        COMMAND thicket-test ${game} ${dir}/${name}.walkthrough)
+    else()
+      add_test(NAME ${testName}
+        COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=replay
+          -DBINARY=$<TARGET_FILE:thicket> -DGAME=${game}
+          -DWALKTHROUGH=${dir}/${name}.walkthrough -DTRANSCRIPT=${dir}/${name}.transcript
+          -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
+    endif()
   endforeach()
 
   # The guide's code blocks are the tested files, character for character.
@@ -100,6 +113,7 @@ if(BUILD_TESTING)
       -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-test
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DMANPAGE=${thicketManPageName} -DCHECKER=${thicketInstallsChecker}
+      -DTEST_RUNNER=${thicketInstallsTestRunner}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
 
