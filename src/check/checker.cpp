@@ -12,8 +12,10 @@
 #include "check/command_loop.h"
 #include "check/source_scan.h"
 #include "check/spelling.h"
+#include "check/states.h"
 #include "check/text_scan.h"
 #include "check/values.h"
+#include "console/console.h"
 #include "game/normalize.h"
 #include "vars/condition.h"
 #include "vars/variable_table.h"
@@ -58,6 +60,11 @@ std::string directiveNames() {
     names += ':';
   }
   return names;
+}
+
+// name=value, with control bytes escaped.
+std::string assignmentText(std::string_view name, std::string_view value) {
+  return escapeControlBytes(std::string(name) + "=" + std::string(value));
 }
 
 bool isScalar(const Json::Value& value) { return !value.isArray() && !value.isObject(); }
@@ -108,6 +115,17 @@ class PathTable {
     return path;
   }
 
+  // The keys on the path, from the top, without the top-level member: the
+  // words a line must hold to reach the path's value.
+  std::vector<std::string_view> keysBelowTop(Id id) const {
+    std::vector<std::string_view> keys;
+    for (; id != kTop; id = steps_[id].parent) {
+      const Step& step = steps_[id];
+      if (step.key != nullptr && step.parent != kTop) keys.emplace_back(step.key, step.size);
+    }
+    return keys;
+  }
+
  private:
   struct Step {
     Id parent;
@@ -134,11 +152,12 @@ struct VariableUse {
 
 // Assignments known to hold where a text stands: the conditions of the
 // overlays around it, and the s: directives before it in its action. Stored
-// once as steps, each with the id of the step before it (0: none).
+// once as steps, each with the id of the step before it (0: none). The views
+// point into the document.
 struct Assignment {
   std::size_t before;
-  std::string name;
-  std::string value;
+  std::string_view name;
+  std::string_view value;
   bool known;  // false when the name or the value comes from references or the player
 };
 
@@ -151,10 +170,11 @@ struct CommandDirective {
   std::size_t effects;     // the last s: before it in its action, in effects_
 };
 
-// A condition name=value whose name and value are written out.
+// A condition name=value whose name and value are written out, as views into
+// the document.
 struct TestedValue {
-  std::string name;
-  std::string value;
+  std::string_view name;
+  std::string_view value;
   std::size_t offset;
   PathId path;
 };
@@ -189,13 +209,21 @@ class Checker {
   void walkRootAction(const Json::Value& action, PathId path);
   void walkAction(const Json::Value& action, PathId path);
   void checkText(const Json::Value& value, PathId path);
-  void noteSet(const std::string& body, std::size_t offset, PathId path);
+  void noteSet(std::string_view body, std::size_t offset, PathId path);
   void checkValues();
+  void checkStates();
+  // The value of name where the walk stands in its action, or null when any
+  // value may be held there.
+  const std::string_view* currentValue(std::string_view name) const;
   // Fills *variables with the assignments of the chain that ends at step, in
   // order; false when one of them is not known or two contradict.
   bool assume(const std::vector<Assignment>& steps, std::size_t step, VariableTable* variables,
               std::vector<const Assignment*>* chain, WorkBudget& budget) const;
   std::string conditionsText(std::size_t step) const;
+  // False when the command's line cannot lead to the action that holds it:
+  // a key on the way there (other than "" and "*status*") is no word of the
+  // line nor any word's synonym. A quick test before matching under overlays.
+  bool mayReach(const CommandDirective& command, WorkBudget& budget) const;
   void noteReads(const TextReferences& references, std::size_t offset, PathId path);
   void checkSynonyms();
   void checkVariables();
@@ -240,6 +268,14 @@ class Checker {
   std::vector<Assignment> effects_;
   std::size_t condition_ = 0;  // the innermost overlay around the walk, in conditions_
   std::size_t effect_ = 0;     // the last s: of the action being walked, in effects_
+  StateMoves moves_;
+  bool movesCapped_ = false;
+  // The values that the overlays around the walk require, by name.
+  std::unordered_map<std::string_view, std::string_view> guards_;
+  // The values that the s: directives before the walk in its action gave.
+  std::unordered_map<std::string_view, std::string_view> actionValues_;
+  // A c: stands before the walk in its action: it may have changed anything.
+  bool afterCommand_ = false;
 };
 
 std::vector<Finding> Checker::run() {
@@ -248,6 +284,7 @@ std::vector<Finding> Checker::run() {
   checkSynonyms();
   checkVariables();
   checkValues();
+  checkStates();
   checkCommandLoops();
   return writeFindings();
 }
@@ -458,14 +495,35 @@ void Checker::walkOverlay(const Json::Value& overlay, PathId path) {
   Assignment holds{outer, "", "", false};
   std::string text;
   Condition parsed;
-  if (readCondition(overlay, &text, &parsed) && parsed.split && !parsed.substituted) {
-    holds = Assignment{outer, std::string(parsed.name), std::string(parsed.value), true};
+  // A condition that is no text (a number, a boolean) holds no "=".
+  if (readCondition(overlay, &text, &parsed) && text.empty() && parsed.split &&
+      !parsed.substituted) {
+    holds = Assignment{outer, parsed.name, parsed.value, true};
+  }
+  // Inside, the overlay's variable holds its value; the value it held
+  // outside comes back after.
+  const bool guards = holds.known;
+  const std::string_view guarded = holds.name;
+  bool hadGuard = false;
+  std::string_view outerGuard;
+  if (guards) {
+    const auto it = guards_.find(guarded);
+    hadGuard = it != guards_.end();
+    if (hadGuard) outerGuard = it->second;
+    guards_[guarded] = holds.value;
   }
   conditions_.push_back(std::move(holds));
   condition_ = conditions_.size() - 1;
   checkCondition(overlay, path);
   walkNode(overlay, path, true);
   condition_ = outer;
+  if (guards) {
+    if (hadGuard) {
+      guards_[guarded] = outerGuard;
+    } else {
+      guards_.erase(guarded);
+    }
+  }
 }
 
 void Checker::checkCondition(const Json::Value& overlay, PathId path) {
@@ -486,6 +544,11 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
   const std::string text = condition->asString();
   const std::size_t offset = offsetOf(*condition);
   const TextReferences references = scanReferences(text);
+  // The same text where the document keeps it, which the tested values view.
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  condition->getString(&begin, &end);
+  const std::string_view kept(begin, static_cast<std::size_t>(end - begin));
   noteReads(references, offset, conditionPath);
   if (references.unpairedPercent) {
     add(Severity::kWarning, offset, conditionPath,
@@ -505,14 +568,24 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
   }
   reads_.push_back(VariableUse{std::string(parsed.name), offset, conditionPath});
   if (!parsed.substituted) {
-    tested_.push_back(
-        TestedValue{std::string(parsed.name), std::string(parsed.value), offset, conditionPath});
+    tested_.push_back(TestedValue{kept.substr(0, parsed.name.size()),
+                                  kept.substr(parsed.name.size() + 1), offset, conditionPath});
   }
 }
 
 void Checker::walkRootAction(const Json::Value& action, PathId path) {
   effect_ = 0;
+  actionValues_.clear();
+  afterCommand_ = false;
   walkAction(action, path);
+}
+
+const std::string_view* Checker::currentValue(std::string_view name) const {
+  const auto set = actionValues_.find(name);
+  if (set != actionValues_.end()) return &set->second;
+  if (afterCommand_) return nullptr;
+  const auto guard = guards_.find(name);
+  return guard != guards_.end() ? &guard->second : nullptr;
 }
 
 void Checker::walkAction(const Json::Value& action, PathId path) {
@@ -534,10 +607,19 @@ void Checker::checkText(const Json::Value& value, PathId path) {
     references = scanReferences(directive.body);
     const std::string& body = directive.body;
     switch (directive.letter) {
-      case kSetLetter:
-        noteSet(body, offset, path);
+      case kSetLetter: {
+        // The body where the document keeps it, up to the first NUL as
+        // parseDirective cuts it, so that names and values can be viewed.
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        value.getString(&begin, &end);
+        noteSet(std::string_view(begin + 2, body.size()), offset, path);
         break;
+      }
       case kCommandLetter:
+        // The line may run actions that change any variable.
+        actionValues_.clear();
+        afterCommand_ = true;
         if (body.find('%') == std::string::npos) {
           commands_.push_back(CommandDirective{body, offset, path, condition_, effect_});
         }
@@ -564,25 +646,38 @@ void Checker::checkText(const Json::Value& value, PathId path) {
   }
 }
 
-void Checker::noteSet(const std::string& body, std::size_t offset, PathId path) {
+void Checker::noteSet(std::string_view body, std::size_t offset, PathId path) {
   const std::size_t equals = body.find('=');
-  const std::string name = body.substr(0, equals);
+  const std::string_view name = body.substr(0, equals);
   const bool builtName = name.find('%') != std::string::npos;
   const bool literal =
       !builtName && equals != std::string::npos && body.find('%', equals) == std::string::npos;
-  const std::string value = literal ? body.substr(equals + 1) : std::string();
-  effects_.push_back(Assignment{effect_, name, value, literal});
-  effect_ = effects_.size() - 1;
+  const std::string_view value = literal ? body.substr(equals + 1) : std::string_view();
+  // Only a c: under an overlay looks back at the s: before it.
+  if (condition_ != 0) {
+    effects_.push_back(Assignment{effect_, name, value, literal});
+    effect_ = effects_.size() - 1;
+  }
   // A name built from references is not guessed.
   if (builtName) {
     assignable_.addAnyName();
     return;
   }
-  sets_.push_back(VariableUse{name, offset, path});
+  sets_.push_back(VariableUse{std::string(name), offset, path});
   if (literal) {
     assignable_.addValue(name, value);
+    if (!movesCapped_ && !moves_.add(name, currentValue(name), value, path)) {
+      movesCapped_ = true;
+      add(Severity::kNote, offset, path,
+          "the search for values that no chain of s: directives reaches stops here, having"
+          " taken " + std::to_string(StateMoves::kMaxMoves) +
+              " s: directives; no value is reported as unreachable",
+          "check-limit");
+    }
+    actionValues_[name] = value;
   } else {
     assignable_.addAnything(name);
+    actionValues_.erase(name);
   }
   // A value may start with a blank on purpose, as a piece of text printed
   // after another; around the "=" a blank is a slip.
@@ -708,18 +803,18 @@ void Checker::checkValues() {
         assignable_.canHold(test.name, test.value)) {
       continue;
     }
-    const std::string tested = escapeControlBytes(test.name + "=" + test.value);
+    const std::string tested = assignmentText(test.name, test.value);
     std::string detail;
-    if (const std::string* near = assignable_.nearValue(test.name, test.value)) {
-      detail = "the game sets " + escapeControlBytes(test.name + "=" + *near) + ", never " +
+    if (const std::string_view* near = assignable_.nearValue(test.name, test.value)) {
+      detail = "the game sets " + assignmentText(test.name, *near) + ", never " +
                tested + "; values compare exactly, letter case and blanks included";
     } else {
-      const std::set<std::string>& given = assignable_.valuesOf(test.name);
+      const std::set<std::string_view>& given = assignable_.valuesOf(test.name);
       detail = "no s: directive sets " + tested + " (the game gives " + quoteText(test.name) +
                " only ";
       std::size_t listed = 0;
       const std::size_t shown = given.size() <= 5 ? given.size() : 3;
-      for (const std::string& value : given) {
+      for (const std::string_view value : given) {
         if (listed == shown) break;
         detail += (listed == 0 ? "" : listed + 1 == given.size() ? " and " : ", ") +
                   quoteText(value);
@@ -732,6 +827,49 @@ void Checker::checkValues() {
     }
     add(Severity::kWarning, test.offset, test.path,
         detail + ", so the overlay is never active", "never-set-value");
+  }
+}
+
+void Checker::checkStates() {
+  if (movesCapped_) return;
+  // Per variable: the values reached, and the values each value is set from.
+  struct Machine {
+    std::set<std::string_view> reached;
+    std::unordered_map<std::string_view, std::set<std::string_view>> fromOf;
+  };
+  std::unordered_map<std::string_view, Machine> machines;
+  for (const TestedValue& test : tested_) {
+    if (test.value.empty() || test.name == "remainder" || assignable_.isAnything(test.name) ||
+        !assignable_.isSet(test.name) || !assignable_.canHold(test.name, test.value)) {
+      continue;
+    }
+    auto it = machines.find(test.name);
+    if (it == machines.end()) {
+      it = machines.emplace(test.name, Machine()).first;
+      it->second.reached = moves_.reachable(test.name);
+      for (const Move& move : moves_.movesOf(test.name)) {
+        if (!move.fromAny) it->second.fromOf[move.to].insert(move.from);
+      }
+    }
+    if (it->second.reached.count(test.value) != 0) continue;
+    // The values it is set from; none of them is reached either.
+    const std::set<std::string_view>& from = it->second.fromOf[test.value];
+    std::string detail = "no chain of s: directives from the start reaches " +
+                         assignmentText(test.name, test.value) +
+                         ": the game sets it only while " + quoteText(test.name) + " holds ";
+    std::size_t listed = 0;
+    for (const std::string_view value : from) {
+      if (listed == 3) {
+        detail += " or " + std::to_string(from.size() - listed) + " more";
+        break;
+      }
+      detail += (listed == 0 ? "" : listed + 1 == from.size() ? " or " : ", ") + quoteText(value);
+      ++listed;
+    }
+    add(Severity::kWarning, test.offset, test.path,
+        detail + ", and no chain reaches " + (from.size() == 1 ? "that" : "those") +
+            " either, so the overlay is never active",
+        "unreachable-value");
   }
 }
 
@@ -750,10 +888,26 @@ bool Checker::assume(const std::vector<Assignment>& steps, std::size_t step,
   return true;
 }
 
+bool Checker::mayReach(const CommandDirective& command, WorkBudget& budget) const {
+  const std::string_view line =
+      std::string_view(command.line).substr(0, Console::kLineBufferSize - 1);
+  std::unordered_set<std::string> words;
+  for (const std::string& word : tokenizeInput(line)) {
+    for (std::string& variant : buildVariants(synonyms_, word)) words.insert(std::move(variant));
+  }
+  const std::vector<std::string_view> keys = paths_.keysBelowTop(command.path);
+  budget.charge(words.size() + keys.size());
+  for (const std::string_view key : keys) {
+    if (key.empty() || key == "*status*") continue;
+    if (words.count(std::string(key)) == 0) return false;
+  }
+  return true;
+}
+
 std::string Checker::conditionsText(std::size_t step) const {
   std::vector<std::string> texts;
   for (; step != 0; step = conditions_[step].before) {
-    texts.push_back(escapeControlBytes(conditions_[step].name + "=" + conditions_[step].value));
+    texts.push_back(assignmentText(conditions_[step].name, conditions_[step].value));
   }
   std::string joined;
   for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
@@ -791,7 +945,7 @@ void Checker::checkCommandLoops() {
           "command-loop");
       continue;
     }
-    if (command.conditions == 0) continue;
+    if (command.conditions == 0 || !mayReach(command, budget)) continue;
     // Under overlays: with their conditions taken as true, and the s:
     // directives before the line in its action carried out.
     VariableTable variables;

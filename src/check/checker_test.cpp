@@ -131,6 +131,36 @@ TEST(CheckGame, ComparesTestedValuesWithTheValuesSet) {
   }
 }
 
+TEST(CheckGame, FollowsMovesFromTheStart) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string findings;
+  };
+  // Two rooms: what the action under a=x runs, what the one under a=y runs,
+  // and what start runs.
+  const auto rooms = [](const std::string& underX, const std::string& underY,
+                        const std::string& start) {
+    return R"({"synonyms":[],"start":[)" + start +
+           R"(],"game":{"*status*":[{"*if*":"a=x","m":[)" + underX +
+           R"(]},{"*if*":"a=y","n":[)" + underY + R"(]}]}})";
+  };
+  const Case kCases[] = {
+      {"each only from the other", rooms(R"("s:a=y")", R"("s:a=x")", R"("s:a=")"),
+       "unreachable-value@1:61 unreachable-value@1:90"},
+      {"one set from the start", rooms(R"("s:a=y")", R"("s:a=x")", R"("s:a=y")"), ""},
+      {"after a c: anything goes", rooms(R"("s:a=y")", R"("c:q","s:a=x")", R"("s:a=")"), ""},
+      {"from an s: before it in the action", rooms(R"("s:a=y")", R"("s:a=z","s:a=x")",
+                                                   R"("s:a=z","s:a=y")"),
+       ""},
+      {"a value from the player", rooms(R"("s:a=y")", R"("s:a=x")", R"("s:a")"), ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.findings, findingsOf(c.game));
+  }
+}
+
 TEST(CheckGame, KnowsTheReservedWords) {
   struct Case {
     const char* what;

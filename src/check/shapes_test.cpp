@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "check/checker.h"
+#include "check/states.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +194,53 @@ TEST_F(Shapes, LongKeysOverManyTextsStayFlat) {
     }
     std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
     EXPECT_LT(run.peakKb, 256 * kMiB);
+  }
+}
+
+// rooms overlays on room=rI, each with a move to the next room and a c:
+// line, after the given start.
+std::string roomChain(std::size_t rooms, const std::string& start) {
+  std::string game = "{\"synonyms\":[]," + start + "\"game\":{\"look\":\"x\",\"*status*\":[";
+  char overlay[128];
+  for (std::size_t i = 0; i < rooms; ++i) {
+    std::snprintf(overlay, sizeof overlay,
+                  "%s{\"*if*\":\"room=r%zu\",\"go\":[\"s:room=r%zu\",\"c:look\"]}",
+                  i == 0 ? "" : ",", i, i + 1);
+    game += overlay;
+  }
+  return game + "]}}";
+}
+
+TEST_F(Shapes, StatesAreFollowedWithinBounds) {
+  std::string manySets = "{\"synonyms\":[],\"start\":[";
+  for (std::size_t i = 0; i <= StateMoves::kMaxMoves; ++i) {
+    manySets += (i == 0 ? "\"s:a=" : ",\"s:a=") + std::to_string(i % 50) + "\"";
+  }
+  manySets += "],\"game\":{\"*status*\":{\"*if*\":\"a=7\",\"x\":\"y\"}}}";
+  struct Case {
+    const char* what;
+    std::string game;
+    int status;
+    std::size_t lines;
+    const char* lastCode;
+  };
+  const Case kCases[] = {
+      {"100,000 rooms in a chain from the start", roomChain(100000, "\"start\":\"s:room=r0\","),
+       0, 0, ""},
+      // r0 is set by nothing (never-set-value), r1 and on only from r0 and on.
+      {"100,000 rooms that nothing leads into", roomChain(100000, ""), 2,
+       kMaxFindingsPerCode + 2, "[unreachable-value]"},
+      {"more s: directives than the moves kept", manySets, 0, 1, "[check-limit]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(write(c.game));
+    EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.lines, run.outLines);
+    EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine.substr(0, 300);
+    std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
+    EXPECT_LT(run.peakKb, 512 * kMiB);
   }
 }
 

@@ -27,7 +27,7 @@ bool readsAsOrdinaryPercent(std::string_view text, std::size_t at) {
   return next != '%' && isDelimiter(next);
 }
 
-std::string quoteText(const std::string& text) {
+std::string quoteText(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size());
   for (const char c : text) {

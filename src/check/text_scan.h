@@ -33,6 +33,6 @@ bool readsAsOrdinaryPercent(std::string_view text, std::size_t at);
 
 // text in double quotes, with quotes, backslashes and control bytes escaped
 // so that the message stays on one line.
-std::string quoteText(const std::string& text);
+std::string quoteText(std::string_view text);
 
 #endif  // CHECK_TEXT_SCAN_H_

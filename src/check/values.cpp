@@ -13,33 +13,42 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
-void AssignableValues::addValue(const std::string& name, const std::string& value) {
-  Values& values = byName_[name];
-  if (values.literal.insert(value).second) values.byFolded.emplace(folded(value), value);
+void AssignableValues::addValue(std::string_view name, std::string_view value) {
+  byName_[name].literal.insert(value);
 }
 
-void AssignableValues::addAnything(const std::string& name) { byName_[name].anything = true; }
+void AssignableValues::addAnything(std::string_view name) { byName_[name].anything = true; }
 
-bool AssignableValues::isSet(const std::string& name) const {
+bool AssignableValues::isSet(std::string_view name) const {
   return anyName_ || byName_.count(name) != 0;
 }
 
-bool AssignableValues::canHold(const std::string& name, const std::string& value) const {
+bool AssignableValues::isAnything(std::string_view name) const {
+  if (anyName_) return true;
+  const auto it = byName_.find(name);
+  return it != byName_.end() && it->second.anything;
+}
+
+bool AssignableValues::canHold(std::string_view name, std::string_view value) const {
   if (anyName_ || value.empty()) return true;
   const auto it = byName_.find(name);
   return it == byName_.end() || it->second.anything || it->second.literal.count(value) != 0;
 }
 
-const std::string* AssignableValues::nearValue(const std::string& name,
-                                               const std::string& value) const {
+const std::string_view* AssignableValues::nearValue(std::string_view name,
+                                                    std::string_view value) const {
   const auto it = byName_.find(name);
   if (it == byName_.end()) return nullptr;
-  const auto near = it->second.byFolded.find(folded(value));
-  return near == it->second.byFolded.end() ? nullptr : &near->second;
+  const Values& values = it->second;
+  if (values.byFolded.empty()) {
+    for (const std::string_view given : values.literal) values.byFolded.emplace(folded(given), given);
+  }
+  const auto near = values.byFolded.find(folded(value));
+  return near == values.byFolded.end() ? nullptr : &near->second;
 }
 
-const std::set<std::string>& AssignableValues::valuesOf(const std::string& name) const {
-  static const std::set<std::string> kNone;
+const std::set<std::string_view>& AssignableValues::valuesOf(std::string_view name) const {
+  static const std::set<std::string_view> kNone;
   const auto it = byName_.find(name);
   return it == byName_.end() ? kNone : it->second.literal;
 }

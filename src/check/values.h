@@ -9,35 +9,40 @@
 #include <string>
 #include <string_view>
 
+// Names and values are kept as views: the texts they point into (the game's
+// document) must outlive the table.
 class AssignableValues {
  public:
   // An s:name=value whose name and value are written out.
-  void addValue(const std::string& name, const std::string& value);
+  void addValue(std::string_view name, std::string_view value);
   // An s: that may give name any value: one that asks the player, or one
   // whose value holds a reference.
-  void addAnything(const std::string& name);
+  void addAnything(std::string_view name);
   // An s: whose name is built from references: any variable may get any value.
   void addAnyName() { anyName_ = true; }
 
   // True when some s: may set name.
-  bool isSet(const std::string& name) const;
+  bool isSet(std::string_view name) const;
+  // True when some s: may give name any value.
+  bool isAnything(std::string_view name) const;
   // True when name may hold value in play: its s: directives give it, or
   // nothing can be said; "" is held before the first s:.
-  bool canHold(const std::string& name, const std::string& value) const;
+  bool canHold(std::string_view name, std::string_view value) const;
   // A value given to name that equals value once letter case and blanks at
   // either end are set aside, or null.
-  const std::string* nearValue(const std::string& name, const std::string& value) const;
-  // The literal values given to name, in byte order. REQUIRES: isSet(name).
-  const std::set<std::string>& valuesOf(const std::string& name) const;
+  const std::string_view* nearValue(std::string_view name, std::string_view value) const;
+  // The literal values given to name, in byte order.
+  const std::set<std::string_view>& valuesOf(std::string_view name) const;
 
  private:
   struct Values {
     bool anything = false;
-    std::set<std::string> literal;
-    // Each literal value under its form without case and outer blanks.
-    std::map<std::string, std::string> byFolded;
+    std::set<std::string_view> literal;
+    // Each literal value under its form without case and outer blanks, made
+    // when first asked for.
+    mutable std::map<std::string, std::string_view> byFolded;
   };
-  std::map<std::string, Values, std::less<>> byName_;
+  std::map<std::string_view, Values> byName_;
   bool anyName_ = false;
 };
 

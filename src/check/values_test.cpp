@@ -27,14 +27,17 @@ TEST(AssignableValues, SaysWhichValuesAVariableMayHold) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     EXPECT_EQ(c.held, values.canHold(c.name, c.value));
-    const std::string* near = values.nearValue(c.name, c.value);
-    EXPECT_EQ(c.near == nullptr ? "(none)" : c.near, near == nullptr ? "(none)" : *near);
+    const std::string_view* near = values.nearValue(c.name, c.value);
+    EXPECT_EQ(c.near == nullptr ? "(none)" : c.near, near == nullptr ? "(none)" : std::string(*near));
   }
   EXPECT_TRUE(values.isSet("answer"));
+  EXPECT_TRUE(values.isAnything("answer"));
+  EXPECT_FALSE(values.isAnything("lamp"));
   EXPECT_FALSE(values.isSet("door"));
   values.addAnyName();
   EXPECT_TRUE(values.isSet("door"));
   EXPECT_TRUE(values.canHold("lamp", "on"));
+  EXPECT_TRUE(values.isAnything("lamp"));
 }
 
 TEST(OuterBlanks, ShowsWhereTheBlanksAre) {

@@ -1,0 +1,43 @@
+#include "check/states.h"
+
+#include <unordered_map>
+
+bool StateMoves::add(std::string_view name, const std::string_view* from, std::string_view to,
+                     std::size_t path) {
+  if (count_ == kMaxMoves) return false;
+  ++count_;
+  moves_[name].push_back(
+      Move{from == nullptr, from == nullptr ? std::string_view() : *from, to, path});
+  return true;
+}
+
+std::set<std::string_view> StateMoves::reachable(std::string_view name) const {
+  std::set<std::string_view> reached{std::string_view()};
+  const auto it = moves_.find(name);
+  if (it == moves_.end()) return reached;
+  std::unordered_map<std::string_view, std::vector<std::string_view>> next;
+  std::vector<std::string_view> pending{std::string_view()};
+  for (const Move& move : it->second) {
+    if (move.fromAny) {
+      if (reached.insert(move.to).second) pending.push_back(move.to);
+    } else {
+      next[move.from].push_back(move.to);
+    }
+  }
+  while (!pending.empty()) {
+    const std::string_view value = pending.back();
+    pending.pop_back();
+    const auto found = next.find(value);
+    if (found == next.end()) continue;
+    for (const std::string_view to : found->second) {
+      if (reached.insert(to).second) pending.push_back(to);
+    }
+  }
+  return reached;
+}
+
+const std::vector<Move>& StateMoves::movesOf(std::string_view name) const {
+  static const std::vector<Move> kNone;
+  const auto it = moves_.find(name);
+  return it == moves_.end() ? kNone : it->second;
+}

@@ -1,0 +1,50 @@
+// A variable's states: the values that overlay conditions test, and the moves
+// between them that s: directives make. A move runs while the variable holds
+// one value (the s: stands in an action under an overlay that tests it, or
+// after an earlier s: of the same action), or in any state.
+#ifndef CHECK_STATES_H_
+#define CHECK_STATES_H_
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+// One s: name=to, as a move of name's state machine. The views point into
+// the game's document.
+struct Move {
+  bool fromAny;           // the s: may run whatever the variable holds
+  std::string_view from;  // else: the value it holds when the s: runs
+  std::string_view to;
+  std::size_t path;  // the caller's id of the action that holds the s:
+};
+
+// The moves of every variable. Names and values are views: the texts they
+// point into must outlive the table.
+class StateMoves {
+ public:
+  // Moves kept in all; past it, add() keeps nothing and returns false.
+  static constexpr std::size_t kMaxMoves = 1000000;
+
+  // Adds a move of name from *from (null: from any state) to to.
+  bool add(std::string_view name, const std::string_view* from, std::string_view to,
+           std::size_t path);
+
+  // The values of name that some chain of moves reaches from the start of
+  // play, where every variable holds "": the empty value, the targets of
+  // moves from any state, and whatever moves lead on from values reached.
+  std::set<std::string_view> reachable(std::string_view name) const;
+
+  // The moves of name in the order added; empty when it has none.
+  const std::vector<Move>& movesOf(std::string_view name) const;
+
+  // The names with moves, in byte order.
+  const std::map<std::string_view, std::vector<Move>>& all() const { return moves_; }
+
+ private:
+  std::map<std::string_view, std::vector<Move>> moves_;
+  std::size_t count_ = 0;
+};
+
+#endif  // CHECK_STATES_H_

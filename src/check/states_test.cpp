@@ -1,0 +1,58 @@
+#include "check/states.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MoveSpec {
+  const char* from;  // null: from any state
+  const char* to;
+};
+
+std::string reachableText(const std::vector<MoveSpec>& moves) {
+  StateMoves states;
+  for (const MoveSpec& move : moves) {
+    const std::string_view from = move.from == nullptr ? "" : move.from;
+    states.add("room", move.from == nullptr ? nullptr : &from, move.to, 0);
+  }
+  std::string text;
+  for (const std::string_view value : states.reachable("room")) {
+    text += "[" + std::string(value) + "]";
+  }
+  return text;
+}
+
+TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
+  struct Case {
+    const char* what;
+    std::vector<MoveSpec> moves;
+    const char* reachable;
+  };
+  const Case kCases[] = {
+      {"no moves", {}, "[]"},
+      {"a move from any state", {{nullptr, "hall"}}, "[][hall]"},
+      {"a chain", {{nullptr, "hall"}, {"hall", "garden"}, {"garden", "shed"}},
+       "[][garden][hall][shed]"},
+      {"two rooms that only lead to each other",
+       {{nullptr, "hall"}, {"attic", "cellar"}, {"cellar", "attic"}}, "[][hall]"},
+      {"a move from the unset value", {{"", "hall"}}, "[][hall]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.reachable, reachableText(c.moves));
+  }
+}
+
+TEST(StateMoves, KeepsAtMostTheCapOfMoves) {
+  StateMoves states;
+  for (std::size_t i = 0; i < StateMoves::kMaxMoves; ++i) {
+    ASSERT_TRUE(states.add("a", nullptr, "x", i));
+  }
+  EXPECT_FALSE(states.add("b", nullptr, "y", 0));
+  EXPECT_TRUE(states.movesOf("b").empty());
+}
+
+}  // namespace
