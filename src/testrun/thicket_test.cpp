@@ -1,5 +1,7 @@
 #include "testrun/thicket_test.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -101,10 +103,13 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-      (args->game.empty() ? args->game : args->walkthroughs.emplace_back()) = arg;
-      if (args->game.empty()) {
+      if (!args->game.empty()) {
+        args->walkthroughs.push_back(arg);
+      } else if (arg.empty()) {
         *err = "the game file's name is empty";
         return false;
+      } else {
+        args->game = arg;
       }
       continue;
     }
