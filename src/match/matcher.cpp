@@ -27,6 +27,16 @@ class Matcher {
   bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
 
  private:
+  // The hash of variant v, made when an indexed node first needs it: most
+  // nodes are read without one.
+  std::uint64_t hashOf(std::size_t v) {
+    std::vector<std::uint64_t>& hashes = scratch_.hashes;
+    if (hashes.empty()) {
+      for (const std::string& variant : scratch_.variants) hashes.push_back(hashKey(variant));
+    }
+    return hashes[v];
+  }
+
   bool holds(const Condition& condition) {
     return conditionHolds(variables_, condition, &scratch_.conditionName, budget_);
   }
@@ -100,7 +110,7 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
         const Json::Value* child = nullptr;
         const NodeIndex** slot = nullptr;
         if (record.index != nullptr) {
-          const IndexedMember* member = record.index->find(variant, scratch_.hashes[v]);
+          const IndexedMember* member = record.index->find(variant, hashOf(v));
           if (member == nullptr) continue;
           child = member->value;
           slot = &member->index;
@@ -147,9 +157,6 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   matcher.collect(list, tree.root(), tree.rootSlot(), 0, 0, kMaxCandidates);
   const auto step = [&](std::uint32_t wordNumber) {
     scratch.hashes.clear();
-    for (const std::string& variant : scratch.variants) {
-      scratch.hashes.push_back(hashKey(variant));
-    }
     if (matcher.expand(list, wordNumber, &scratch.spare)) {
       list.swap(scratch.spare);
     } else {

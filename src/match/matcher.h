@@ -52,7 +52,7 @@ class OverlayObserver {
 struct MatchScratch {
   WordList words;
   VariantList variants;
-  std::vector<std::uint64_t> hashes;  // of the variants
+  std::vector<std::uint64_t> hashes;  // of the variants, once needed in a step
   CandidateList list;                 // after a match: the final records
   CandidateList spare;
   std::string conditionName;
