@@ -6,4 +6,4 @@ sudo=""
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
   cmake make g++ libjsoncpp-dev libgtest-dev \
-  clang libclang-rt-14-dev libbenchmark-dev groff-base dpkg-dev file
+  clang libclang-rt-14-dev libbenchmark-dev groff-base dpkg-dev file graphviz

@@ -115,7 +115,14 @@ class PathTable {
     return path;
   }
 
-  // The keys on the path, from the top, without the top-level member: the
+  // The top-level member that the path starts at ("" for the top itself).
+  std::string_view topKey(Id id) const {
+    for (; id != kTop && steps_[id].parent != kTop; id = steps_[id].parent) {
+    }
+    return id == kTop ? std::string_view() : std::string_view(steps_[id].key, steps_[id].size);
+  }
+
+  // The keys on the path, innermost first, without the top-level member: the
   // words a line must hold to reach the path's value.
   std::vector<std::string_view> keysBelowTop(Id id) const {
     std::vector<std::string_view> keys;
@@ -197,6 +204,9 @@ class Checker {
   }
 
   std::vector<Finding> run();
+  // The state machine of variable as a DOT graph; false when no s: directive
+  // and no condition names it.
+  bool stateMap(std::string_view variable, std::string* dot);
 
  private:
   void checkKeys();
@@ -287,6 +297,69 @@ std::vector<Finding> Checker::run() {
   checkStates();
   checkCommandLoops();
   return writeFindings();
+}
+
+bool Checker::stateMap(std::string_view variable, std::string* dot) {
+  walkTopLevel();
+  const std::vector<Move>& moves = moves_.movesOf(variable);
+  std::set<std::string_view> values;
+  // The end action's moves happen once play is over.
+  const auto atEnd = [this](const Move& move) { return paths_.topKey(move.path) == "end"; };
+  for (const Move& move : moves) {
+    if (atEnd(move)) continue;
+    if (!move.fromAny) values.insert(move.from);
+    values.insert(move.to);
+  }
+  for (const TestedValue& test : tested_) {
+    if (test.name == variable) values.insert(test.value);
+  }
+  if (values.empty()) return false;
+  const std::set<std::string_view> reached = moves_.reachable(variable);
+  const auto node = [](std::string_view value) {
+    return value.empty() ? std::string("\"\"") : quoteText(value);
+  };
+  std::string out = "digraph " + quoteText(variable) + " {\n";
+  out += "  rankdir=LR;\n  node [shape=box, style=rounded];\n";
+  out += "  \"%start\" [shape=point, label=\"\"];\n";
+  for (const std::string_view value : values) {
+    out += "  " + node(value) + " [label=" +
+           (value.empty() ? std::string("\"(unset)\"") : quoteText(value)) +
+           (reached.count(value) != 0 ? "" : ", style=\"rounded,dashed\"") + "];\n";
+  }
+  bool anyState = false;
+  std::set<std::string> edges;  // each edge once, in order
+  std::vector<std::string> lines;
+  for (const Move& move : moves) {
+    if (atEnd(move)) continue;
+    const std::string_view top = paths_.topKey(move.path);
+    std::string from;
+    std::string label;
+    if (top == "start") {
+      from = "\"%start\"";
+    } else {
+      const std::vector<std::string_view> keys = paths_.keysBelowTop(move.path);
+      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (it->empty() || *it == "*status*") continue;
+        if (!label.empty()) label += ' ';
+        label += std::string(*it);
+      }
+      if (move.fromAny) {
+        from = "\"%any\"";
+        anyState = true;
+      } else {
+        from = node(move.from);
+      }
+    }
+    std::string edge = "  " + from + " -> " + node(move.to);
+    if (!label.empty()) edge += " [label=" + quoteText(label) + "]";
+    edge += ";\n";
+    if (edges.insert(edge).second) lines.push_back(edge);
+  }
+  if (anyState) out += "  \"%any\" [shape=plaintext, label=\"any state\"];\n";
+  for (const std::string& line : lines) out += line;
+  out += "}\n";
+  *dot = std::move(out);
+  return true;
 }
 
 std::vector<Finding> Checker::writeFindings() {
@@ -973,4 +1046,9 @@ void Checker::checkCommandLoops() {
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms) {
   return Checker(text, document, synonyms).run();
+}
+
+bool stateMap(const std::string& text, const Json::Value& document,
+              const SynonymTable& synonyms, const std::string& variable, std::string* dot) {
+  return Checker(text, document, synonyms).stateMap(variable, dot);
 }

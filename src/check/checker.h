@@ -23,4 +23,15 @@ constexpr std::size_t kMaxFindingsPerCode = 100;
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms);
 
+// Writes the state machine of variable in one game as a Graphviz DOT graph
+// into *dot: a node for each value that an s: gives the variable or a
+// condition tests (dashed when no chain of s: directives from the start
+// reaches it), an edge for each s: from the value the variable holds where
+// it runs, labelled with the words of the command that holds it; edges from
+// the point "%start" come from the start action, edges from "%any" may run
+// in any state. Returns false, writing nothing, when no s: directive and no
+// condition names the variable.
+bool stateMap(const std::string& text, const Json::Value& document,
+              const SynonymTable& synonyms, const std::string& variable, std::string* dot);
+
 #endif  // CHECK_CHECKER_H_

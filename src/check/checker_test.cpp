@@ -161,6 +161,35 @@ TEST(CheckGame, FollowsMovesFromTheStart) {
   }
 }
 
+TEST(StateMap, DrawsEachValueAndEachMoveOnce) {
+  const std::string game = R"({"synonyms":[],"start":"s:room=a",
+    "game":{"go":{"b":"s:room=b"},"*status*":[
+      {"*if*":"room=b","back":["s:room=a","s:room=a"]},{"*if*":"room=c","x":"y"}]},
+    "end":"s:room=z"})";
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  ASSERT_TRUE(loadGameText(game, &document, synonyms, &err)) << err;
+  std::string dot;
+  ASSERT_TRUE(stateMap(game, document, synonyms, "room", &dot));
+  EXPECT_EQ(
+      "digraph \"room\" {\n"
+      "  rankdir=LR;\n"
+      "  node [shape=box, style=rounded];\n"
+      "  \"%start\" [shape=point, label=\"\"];\n"
+      "  \"a\" [label=\"a\"];\n"
+      "  \"b\" [label=\"b\"];\n"
+      "  \"c\" [label=\"c\", style=\"rounded,dashed\"];\n"
+      "  \"%any\" [shape=plaintext, label=\"any state\"];\n"
+      "  \"b\" -> \"a\" [label=\"back\"];\n"
+      "  \"a\" -> \"a\" [label=\"back\"];\n"
+      "  \"%any\" -> \"b\" [label=\"go b\"];\n"
+      "  \"%start\" -> \"a\";\n"
+      "}\n",
+      dot);
+  EXPECT_FALSE(stateMap(game, document, synonyms, "door", &dot));
+}
+
 TEST(CheckGame, KnowsTheReservedWords) {
   struct Case {
     const char* what;

@@ -9,6 +9,7 @@
 
 #include "check/checker.h"
 #include "check/finding.h"
+#include "check/text_scan.h"
 #include "game/game_file.h"
 #include "game/synonyms.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: thicket-check [OPTION]... [GAMEFILE]...\n"
+    "  or:  thicket-check --map VARIABLE [GAMEFILE]\n"
     "Checks thicket game files for mistakes that would otherwise show only in play.\n"
     "With no GAMEFILE, checks game.txt, the file that thicket plays by default.\n"
     "\n"
@@ -27,9 +29,11 @@ const char kUsage[] =
     "thicket shows it) and \"note\" for what is merely unusual.\n"
     "\n"
     "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         take every later argument as a file, even one starting with -\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "  --map VARIABLE  write the states of VARIABLE and the moves between them\n"
+    "                  as a Graphviz DOT graph instead of checking\n"
+    "  --              take every later argument as a file, even one starting with -\n"
     "\n"
     "Exit status: 0 when there is no warning and no error, 1 when a file cannot be\n"
     "loaded or the arguments are wrong, 2 when there are warnings but no error.\n"
@@ -86,13 +90,55 @@ int checkFile(const std::string& path, std::ostream& out) {
   return status;
 }
 
+namespace {
+
+// Writes the map of variable in the game at path to out; load errors and an
+// unknown variable go to err, with status 1.
+int mapFile(const std::string& path, const std::string& variable, std::ostream& out,
+            std::ostream& err) {
+  std::string text;
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string message;
+  const bool loaded =
+      readGameText(path, &text) && loadGameText(text, &document, synonyms, &message);
+  if (!loaded) {
+    if (message.empty()) message = kErrorOpening;
+    err << "thicket-check: " << escapeControlBytes(path) << ": "
+        << withoutTrailingLineEnds(message) << "\n";
+    return 1;
+  }
+  std::string dot;
+  if (!stateMap(text, document, synonyms, variable, &dot)) {
+    err << "thicket-check: " << escapeControlBytes(path)
+        << ": no s: directive and no condition names the variable "
+        << quoteText(variable) << "\n";
+    return 1;
+  }
+  out << dot;
+  out.flush();
+  return 0;
+}
+
+}  // namespace
+
 int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> files;
   bool options = true;
+  bool mapping = false;
+  std::string variable;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options && arg == "--") {
       options = false;
+    } else if (options && arg == "--map") {
+      if (i + 1 == argc) {
+        err << "thicket-check: --map needs a VARIABLE\n"
+            << "Try 'thicket-check --help' for more information.\n";
+        return 1;
+      }
+      mapping = true;
+      variable = argv[++i];
     } else if (options && arg == "--help") {
       out << kUsage;
       return 0;
@@ -108,6 +154,14 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
     }
   }
   if (files.empty()) files.push_back(kDefaultGamePath);
+  if (mapping) {
+    if (files.size() > 1) {
+      err << "thicket-check: --map takes one GAMEFILE\n"
+          << "Try 'thicket-check --help' for more information.\n";
+      return 1;
+    }
+    return mapFile(files[0], variable, out, err);
+  }
   int status = 0;
   for (const std::string& path : files) {
     const int fileStatus = checkFile(path, out);
