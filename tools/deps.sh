@@ -6,4 +6,5 @@ sudo=""
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
   cmake make g++ libjsoncpp-dev libgtest-dev \
-  clang libclang-rt-14-dev libbenchmark-dev groff-base dpkg-dev file graphviz
+  clang libclang-rt-14-dev libbenchmark-dev groff-base dpkg-dev file graphviz \
+  python3 python3-jsonschema
