@@ -6,22 +6,21 @@
 #include "actions/session.h"
 #include "match/command_tree.h"
 
-namespace {
-
-// A top-level member, or null when it is missing.
-const Json::Value& topLevel(const Json::Value& document, const char* key) {
+const Json::Value& topLevelMember(const Json::Value& document, const char* key) {
   static const Json::Value kMissing;
   const Json::Value* value =
       document.isObject() ? document.find(key, key + std::char_traits<char>::length(key)) : nullptr;
   return value != nullptr ? *value : kMissing;
 }
 
-}  // namespace
-
 void playGame(Session& session, const Json::Value& document) {
-  const CommandTree tree(topLevel(document, "game"));
-  const Json::Value& start = topLevel(document, "start");
-  const Json::Value& end = topLevel(document, "end");
+  const CommandTree tree(topLevelMember(document, "game"));
+  playGame(session, tree, document);
+}
+
+void playGame(Session& session, const CommandTree& tree, const Json::Value& document) {
+  const Json::Value& start = topLevelMember(document, "start");
+  const Json::Value& end = topLevelMember(document, "end");
 
   session.startLine();
   executeAction(session, tree, start);
@@ -32,7 +31,9 @@ void playGame(Session& session, const Json::Value& document) {
       break;
     }
     session.startLine();
+    if (session.observer != nullptr) session.observer->lineStarted();
     processCommand(session, tree, line);
+    if (session.observer != nullptr) session.observer->linePlayed(line);
   }
   session.startLine();
   executeAction(session, tree, end);

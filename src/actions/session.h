@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -40,6 +41,9 @@ class PlayObserver : public OverlayObserver {
   // A bound stopped something on the current line; may be told more than
   // once per line.
   virtual void boundReached(Bound bound) = 0;
+  // The game loop is about to play a line read, and has played it.
+  virtual void lineStarted() {}
+  virtual void linePlayed(const std::string& line) { static_cast<void>(line); }
 };
 
 struct Session {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -12,6 +13,7 @@
 
 #include "actions/directive.h"
 #include "actions/execute_action.h"
+#include "actions/play_game.h"
 #include "actions/session.h"
 #include "match/command_tree.h"
 #include "testrun/coverage.h"
@@ -85,13 +87,6 @@ class LineBuffer : public std::streambuf {
   LineSource& source_;
   std::string current_;
 };
-
-const Json::Value& topLevel(const Json::Value& document, const char* key) {
-  static const Json::Value kMissing;
-  const Json::Value* value =
-      document.isObject() ? document.find(key, key + std::char_traits<char>::length(key)) : nullptr;
-  return value != nullptr ? *value : kMissing;
-}
 
 void gatherPaths(const Json::Value& node, const std::string& prefix, std::size_t words,
                  std::set<std::string>* lines) {
@@ -199,7 +194,13 @@ class Watcher : public PlayObserver {
   void boundReached(Bound bound) override {
     if (std::find(bounds.begin(), bounds.end(), bound) == bounds.end()) bounds.push_back(bound);
   }
+  void lineStarted() override { bounds.clear(); }
+  void linePlayed(const std::string& line) override {
+    if (onLinePlayed) onLinePlayed(line);
+  }
 
+  // Told of each line the game loop has played, while set.
+  std::function<void(const std::string&)> onLinePlayed;
   const Json::Value* ending = nullptr;  // the e: that ended the game, if one did
   std::vector<Bound> bounds;            // hit since start or the last clear
 
@@ -233,7 +234,7 @@ class Explorer {
            const std::string& text, const ExploreOptions& options)
       : document_(document), synonyms_(synonyms), gamePath_(gamePath), text_(text),
         options_(options), vocabulary_(gatherVocabulary(document, synonyms)),
-        tree_(topLevel(document, "game")), coverage_(document), watcher_(coverage_),
+        tree_(topLevelMember(document, "game")), coverage_(document), watcher_(coverage_),
         out_(&null_) {
     for (const CoverageItem& item : coverage_.items()) {
       if (item.kind == CoverageItem::Kind::kAction) paths_.emplace(item.value, item.path);
@@ -335,8 +336,13 @@ void Explorer::random(ExploreReport* report) {
   std::map<Problem, Shortest> runaways;
   std::uint64_t lines = 0;
   std::ostream err(&null_);
-  const Json::Value& start = topLevel(document_, "start");
-  const Json::Value& end = topLevel(document_, "end");
+  // After each line, what it hit.
+  watcher_.onLinePlayed = [&](const std::string& line) {
+    for (Bound bound : watcher_.bounds) {
+      runaways[Problem{bound, line}].offer(joinLines(source.typed, source.typed.size()),
+                                           source.typed.size());
+    }
+  };
   for (std::uint64_t run = 0; run < options_.runs; ++run) {
     buffer.reset();
     std::istream in(&buffer);
@@ -345,30 +351,15 @@ void Explorer::random(ExploreReport* report) {
     session.observer = &watcher_;
     source.start(&session);
     watcher_.start(&session);
-    // The game loop of thicket, with a look after each line at what it hit.
-    session.startLine();
-    executeAction(session, tree_, start);
-    while (session.running) {
-      const std::string line = session.console.readCommandLine();
-      if (session.console.inputEnded()) break;
-      session.startLine();
-      watcher_.bounds.clear();
-      processCommand(session, tree_, line);
-      for (Bound bound : watcher_.bounds) {
-        runaways[Problem{bound, line}].offer(joinLines(source.typed, source.typed.size()),
-                                             source.typed.size());
-      }
-    }
+    playGame(session, tree_, document_);
     if (watcher_.ending != nullptr) {
       endings[watcher_.ending].offer(joinLines(source.typed, source.typed.size()),
                                      source.typed.size());
     }
-    session.running = false;
-    session.startLine();
-    executeAction(session, tree_, end);
     lines += source.typed.size();
     session.synonyms.swap(synonyms_);
   }
+  watcher_.onLinePlayed = nullptr;
 
   report->text += "explore: " + std::to_string(options_.runs) + " runs of at most " +
                   std::to_string(options_.steps) + " lines, seed " +
@@ -481,7 +472,7 @@ void Explorer::all(ExploreReport* report) {
     return id;
   };
 
-  const Json::Value& end = topLevel(document_, "end");
+  const Json::Value& end = topLevelMember(document_, "end");
   // The start: the "start" action, its questions answered with the first answer.
   {
     buffer.reset();
@@ -492,7 +483,7 @@ void Explorer::all(ExploreReport* report) {
     watcher_.start(&session);
     source.start(answers[0]);
     session.startLine();
-    executeAction(session, tree_, topLevel(document_, "start"));
+    executeAction(session, tree_, topLevelMember(document_, "start"));
     std::string lines;
     for (std::size_t i = 0; i < source.reads; ++i) lines += *answers[0] + "\n";
     session.synonyms.swap(synonyms_);
@@ -611,7 +602,7 @@ void Explorer::all(ExploreReport* report) {
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
   std::set<std::string> commands;
   std::set<std::string> answers;
-  const Json::Value& game = topLevel(document, "game");
+  const Json::Value& game = topLevelMember(document, "game");
   if (game.isObject()) {
     gatherPaths(game, "", 0, &commands);
     gatherAnswers(game, &answers);
