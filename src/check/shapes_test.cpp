@@ -240,7 +240,9 @@ TEST_F(Shapes, StatesAreFollowedWithinBounds) {
     EXPECT_EQ(c.lines, run.outLines);
     EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine.substr(0, 300);
     std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
-    EXPECT_LT(run.peakKb, 512 * kMiB);
+    // An optimized build peaks near 260 MB, one with AddressSanitizer near
+    // 650 MB; a move table that grew with the square of the rooms would not.
+    EXPECT_LT(run.peakKb, 1024 * kMiB);
   }
 }
 
