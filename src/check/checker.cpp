@@ -314,51 +314,24 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
     if (test.name == variable) values.insert(test.value);
   }
   if (values.empty()) return false;
-  const std::set<std::string_view> reached = moves_.reachable(variable);
-  const auto node = [](std::string_view value) {
-    return value.empty() ? std::string("\"\"") : quoteText(value);
-  };
-  std::string out = "digraph " + quoteText(variable) + " {\n";
-  out += "  rankdir=LR;\n  node [shape=box, style=rounded];\n";
-  out += "  \"%start\" [shape=point, label=\"\"];\n";
-  for (const std::string_view value : values) {
-    out += "  " + node(value) + " [label=" +
-           (value.empty() ? std::string("\"(unset)\"") : quoteText(value)) +
-           (reached.count(value) != 0 ? "" : ", style=\"rounded,dashed\"") + "];\n";
-  }
-  bool anyState = false;
-  std::set<std::string> edges;  // each edge once, in order
-  std::vector<std::string> lines;
+  std::vector<MapEdge> edges;
   for (const Move& move : moves) {
     if (atEnd(move)) continue;
-    const std::string_view top = paths_.topKey(move.path);
-    std::string from;
-    std::string label;
-    if (top == "start") {
-      from = "\"%start\"";
+    MapEdge edge{MapEdge::From::kValue, move.from, move.to, std::string()};
+    if (paths_.topKey(move.path) == "start") {
+      edge.kind = MapEdge::From::kStart;
     } else {
       const std::vector<std::string_view> keys = paths_.keysBelowTop(move.path);
       for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         if (it->empty() || *it == "*status*") continue;
-        if (!label.empty()) label += ' ';
-        label += std::string(*it);
+        if (!edge.label.empty()) edge.label += ' ';
+        edge.label += std::string(*it);
       }
-      if (move.fromAny) {
-        from = "\"%any\"";
-        anyState = true;
-      } else {
-        from = node(move.from);
-      }
+      if (move.fromAny) edge.kind = MapEdge::From::kAny;
     }
-    std::string edge = "  " + from + " -> " + node(move.to);
-    if (!label.empty()) edge += " [label=" + quoteText(label) + "]";
-    edge += ";\n";
-    if (edges.insert(edge).second) lines.push_back(edge);
+    edges.push_back(std::move(edge));
   }
-  if (anyState) out += "  \"%any\" [shape=plaintext, label=\"any state\"];\n";
-  for (const std::string& line : lines) out += line;
-  out += "}\n";
-  *dot = std::move(out);
+  *dot = mapDot(variable, values, moves_.reachable(variable), edges);
   return true;
 }
 

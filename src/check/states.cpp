@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "check/text_scan.h"
+
 bool StateMoves::add(std::string_view name, const std::string_view* from, std::string_view to,
                      std::size_t path) {
   if (count_ == kMaxMoves) return false;
@@ -40,4 +42,44 @@ const std::vector<Move>& StateMoves::movesOf(std::string_view name) const {
   static const std::vector<Move> kNone;
   const auto it = moves_.find(name);
   return it == moves_.end() ? kNone : it->second;
+}
+
+std::string mapDot(std::string_view variable, const std::set<std::string_view>& values,
+                   const std::set<std::string_view>& reached,
+                   const std::vector<MapEdge>& edges) {
+  const auto node = [](std::string_view value) {
+    return value.empty() ? std::string("\"\"") : quoteText(value);
+  };
+  std::string out = "digraph " + quoteText(variable) + " {\n";
+  out += "  rankdir=LR;\n  node [shape=box, style=rounded];\n";
+  out += "  \"%start\" [shape=point, label=\"\"];\n";
+  for (const std::string_view value : values) {
+    out += "  " + node(value) + " [label=" +
+           (value.empty() ? std::string("\"(unset)\"") : quoteText(value)) +
+           (reached.count(value) != 0 ? "" : ", style=\"rounded,dashed\"") + "];\n";
+  }
+  bool anyState = false;
+  std::set<std::string> written;
+  std::string lines;
+  for (const MapEdge& edge : edges) {
+    std::string line = "  ";
+    switch (edge.kind) {
+      case MapEdge::From::kStart:
+        line += "\"%start\"";
+        break;
+      case MapEdge::From::kAny:
+        line += "\"%any\"";
+        anyState = true;
+        break;
+      case MapEdge::From::kValue:
+        line += node(edge.from);
+        break;
+    }
+    line += " -> " + node(edge.to);
+    if (!edge.label.empty()) line += " [label=" + quoteText(edge.label) + "]";
+    line += ";\n";
+    if (written.insert(line).second) lines += line;
+  }
+  if (anyState) out += "  \"%any\" [shape=plaintext, label=\"any state\"];\n";
+  return out + lines + "}\n";
 }

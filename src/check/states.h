@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,5 +47,24 @@ class StateMoves {
   std::map<std::string_view, std::vector<Move>> moves_;
   std::size_t count_ = 0;
 };
+
+// One arrow of a map: an s: of the start action, one that may run in any
+// state, or one that runs while the variable holds from.
+struct MapEdge {
+  enum class From { kStart, kAny, kValue };
+  From kind;
+  std::string_view from;  // for kValue
+  std::string_view to;
+  std::string label;  // the words of the command that holds the s:, or ""
+};
+
+// The map of variable as a Graphviz DOT graph: the point "%start", a node
+// for each of values ("(unset)" for the empty one; dashed when not in
+// reached), the node "%any" when an edge needs it, and each distinct edge in
+// the order given. Values never hold a "%", so the two points cannot clash
+// with a value.
+std::string mapDot(std::string_view variable, const std::set<std::string_view>& values,
+                   const std::set<std::string_view>& reached,
+                   const std::vector<MapEdge>& edges);
 
 #endif  // CHECK_STATES_H_

@@ -46,6 +46,30 @@ TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
   }
 }
 
+TEST(MapDot, QuotesValuesAndWritesEachEdgeOnce) {
+  using From = MapEdge::From;
+  const std::vector<MapEdge> edges = {
+      {From::kStart, "", "a \"b\"", ""},
+      {From::kValue, "a \"b\"", "c\\", "go north"},
+      {From::kValue, "a \"b\"", "c\\", "go north"},
+      {From::kAny, "", "", "reset"},
+  };
+  EXPECT_EQ(
+      "digraph \"v\" {\n"
+      "  rankdir=LR;\n"
+      "  node [shape=box, style=rounded];\n"
+      "  \"%start\" [shape=point, label=\"\"];\n"
+      "  \"\" [label=\"(unset)\"];\n"
+      "  \"a \\\"b\\\"\" [label=\"a \\\"b\\\"\"];\n"
+      "  \"c\\\\\" [label=\"c\\\\\", style=\"rounded,dashed\"];\n"
+      "  \"%any\" [shape=plaintext, label=\"any state\"];\n"
+      "  \"%start\" -> \"a \\\"b\\\"\";\n"
+      "  \"a \\\"b\\\"\" -> \"c\\\\\" [label=\"go north\"];\n"
+      "  \"%any\" -> \"\" [label=\"reset\"];\n"
+      "}\n",
+      mapDot("v", {"", "a \"b\"", "c\\"}, {"", "a \"b\""}, edges));
+}
+
 TEST(StateMoves, KeepsAtMostTheCapOfMoves) {
   StateMoves states;
   for (std::size_t i = 0; i < StateMoves::kMaxMoves; ++i) {
