@@ -111,8 +111,12 @@ void registerCases() {
   }
   std::sort(dirs.begin(), dirs.end());
   for (const fs::path& dir : dirs) {
-    testing::RegisterTest("Case", dir.filename().c_str(), nullptr, nullptr, __FILE__,
-                          __LINE__, [dir]() -> testing::Test* { return new CaseTest(dir); });
+    // ctest runs each case by a --gtest_filter of its name, in which a "-"
+    // would start the patterns to leave out: the name has "_" instead.
+    std::string name = dir.filename().string();
+    std::replace(name.begin(), name.end(), '-', '_');
+    testing::RegisterTest("Case", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [dir]() -> testing::Test* { return new CaseTest(dir); });
   }
 }
 
