@@ -144,7 +144,9 @@ elseif(THICKET_CHECK STREQUAL "install")
   endif()
   set(binary "${PREFIX}/${BINDIR}/thicket")
   foreach(file "${binary}" "${PREFIX}/${MANDIR}/man6/${MANPAGE}"
-               "${PREFIX}/${DOCDIR}/game-format.md" "${PREFIX}/${DOCDIR}/README.md")
+               "${PREFIX}/${DOCDIR}/game-format.md" "${PREFIX}/${DOCDIR}/README.md"
+               "${PREFIX}/${DOCDIR}/images/lighthouse-room.svg"
+               "${PREFIX}/${DOCDIR}/thicket-game.schema.json")
     if(NOT EXISTS "${file}")
       message(FATAL_ERROR "not installed: ${file}")
     endif()

@@ -34,8 +34,10 @@ else()
 endif()
 install(FILES ${thicketManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides, with the map and the schema for editors that the guide links to.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  FILES_MATCHING PATTERN "*.md" PATTERN "examples" EXCLUDE)
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.schema.json"
+  PATTERN "examples" EXCLUDE)
 # The example games, each with its walkthrough and recorded transcript: the
 # bundled adventures and the games of the author's guide, which links to them
 # as examples/NAME.
