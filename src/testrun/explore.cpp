@@ -142,12 +142,12 @@ void gatherAnswers(const Json::Value& node, std::set<std::string>* answers) {
   }
 }
 
-const char* boundName(Bound bound) {
+std::string boundName(Bound bound) {
   switch (bound) {
     case Bound::kNestedCommands:
-      return "100 nested commands";
+      return std::to_string(kMaxActiveCommands) + " nested commands";
     case Bound::kCommandsPerLine:
-      return "10000 c: lines for one typed line";
+      return std::to_string(kMaxCommandsPerLine) + " c: lines for one typed line";
     case Bound::kWork:
       return "the work budget of one line";
     case Bound::kCandidates:
@@ -296,7 +296,7 @@ void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
     }
     const std::string path =
         file(report, std::string(prefix) + "runaway-" + std::to_string(listed), seen.walkthrough);
-    report->text += "runaway: " + std::string(boundName(problem.bound)) + " at \"" +
+    report->text += "runaway: " + boundName(problem.bound) + " at \"" +
                     shortText(problem.line) + "\", " + std::to_string(seen.times) +
                     " times, fewest lines " + std::to_string(seen.lines) + " (" + path + ")\n";
   }
