@@ -10,6 +10,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The web player, built by emscripten, plays every example in headless
+# Chromium; the page must show what the native build prints.
+tools/build-web.sh build-wasm
+/usr/bin/python3 tests/web/browser_test.py build-wasm build/thicket \
+  examples/*.json docs/examples/*.json tests/web/games/*.json < /dev/null
+
 cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
 cmake --build build-clang-asan -j "$jobs"

@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""Plays games in the web player in headless Chromium and compares what the
+page shows with what thicket prints.
+
+Usage: browser_test.py WEB_DIR THICKET GAME...
+
+WEB_DIR is the web build (thicket-publish and player/); THICKET the native
+binary, which gives the expected text. Each GAME with a .walkthrough beside it
+is published to one HTML file, opened from file:// and played by typing each
+line; the page's text must equal thicket's output with each line read shown
+after its prompt. A game without a walkthrough is expected to fail to load,
+showing thicket's message. Prints 'N passed, N failed'.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+PROMPT = "\n-> "
+WAIT_SECONDS = 60  # a bound on a hung page, not a speed goal
+
+
+def start_browser(profile):
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--no-first-run", "--disable-quic",
+                 "--allow-file-access-from-files", "--user-data-dir=" + profile,
+                 "--window-size=1000,900"):
+        options.add_argument(flag)
+    service = Service("/usr/bin/chromedriver")
+    return webdriver.Chrome(service=service, options=options)
+
+
+def wait_for(driver, condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        value = driver.execute_script(condition)
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def page_state(driver):
+    return driver.execute_script(
+        "return [document.body.dataset.state, Number(document.body.dataset.reads)];")
+
+
+def page_text(driver):
+    return driver.execute_script("return document.getElementById('transcript').textContent;")
+
+
+def expected_text(thicket, game, walkthrough):
+    """thicket's output with the lines it read shown after their prompts."""
+    with open(walkthrough, "rb") as f:
+        typed = f.read()
+    result = subprocess.run([thicket, game], input=typed, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, check=False)
+    out = result.stdout.decode("utf-8")
+    lines = [line.rstrip("\r") for line in typed.decode("utf-8").split("\n")]
+    if lines and lines[-1] == "":
+        lines.pop()
+    return out, lines
+
+
+def insert_typed(out, lines):
+    # Each non-empty line typed is read at the next prompt (empty lines are
+    # skipped by a prompt, or taken by a pause, and show nothing).
+    pending = [line for line in lines if line != ""]
+    pieces = []
+    at = 0
+    while True:
+        found = out.find(PROMPT, at)
+        if found < 0:
+            break
+        pieces.append(out[at:found + len(PROMPT)])
+        at = found + len(PROMPT)
+        if pending:
+            pieces.append(pending.pop(0))
+    pieces.append(out[at:])
+    return "".join(pieces)
+
+
+def open_page(driver, html):
+    driver.get("file://" + html)
+    driver.execute_script("localStorage.clear();")
+    driver.get("file://" + html)
+
+
+def play_walkthrough(driver, lines):
+    box = driver.find_element(By.ID, "command")
+    for number, line in enumerate(lines, start=1):
+        state = wait_for(driver, "const s = document.body.dataset.state;"
+                         "return (s === 'waiting' || s === 'ended' || s === 'error') && s;",
+                         "the page to wait for line %d" % number)
+        if state != "waiting":
+            break
+        reads = page_state(driver)[1]
+        box.send_keys(line + Keys.ENTER)
+        wait_for(driver, "return Number(document.body.dataset.reads) > %d;" % reads,
+                 "line %d to be read" % number)
+    state = wait_for(driver, "const s = document.body.dataset.state;"
+                     "return (s === 'waiting' || s === 'ended') && s;", "the game")
+    if state == "waiting":
+        box.send_keys(Keys.CONTROL, "d")
+        wait_for(driver, "return document.body.dataset.state === 'ended';", "the end")
+
+
+def check_game(driver, work, thicket, publish, game):
+    name = os.path.splitext(os.path.basename(game))[0]
+    html = os.path.join(work, name + ".html")
+    subprocess.run([publish, game, "-o", html], check=True, stdin=subprocess.DEVNULL)
+    walkthrough = os.path.splitext(game)[0] + ".walkthrough"
+    if os.path.exists(walkthrough):
+        out, lines = expected_text(thicket, game, walkthrough)
+        want = insert_typed(out, lines)
+        open_page(driver, html)
+        play_walkthrough(driver, lines)
+    else:
+        result = subprocess.run([thicket, game], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        want = result.stderr.decode("utf-8")
+        open_page(driver, html)
+        wait_for(driver, "return document.body.dataset.state === 'error';", "the load error")
+    got = page_text(driver)
+    # Game text stays text: no element but the page's own spans, nothing run.
+    made = driver.execute_script(
+        "return [document.querySelectorAll('#transcript *:not(span)').length,"
+        " document.title];")
+    if made[0] != 0 or made[1] == "evaluated":
+        return "game text became markup: %r" % made
+    if got != want:
+        return "page differs from thicket:\n--- want\n%s\n--- got\n%s" % (want, got)
+    return None
+
+
+def main(args):
+    web_dir, thicket, games = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2:]
+    publish = os.path.join(web_dir, "thicket-publish")
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as work:
+        driver = start_browser(os.path.join(work, "profile"))
+        try:
+            for game in games:
+                try:
+                    problem = check_game(driver, work, thicket, publish, os.path.abspath(game))
+                except Exception as e:  # a hung page or a lost browser fails this game
+                    problem = repr(e)
+                if problem:
+                    failed += 1
+                    print("FAIL %s: %s" % (game, problem))
+                else:
+                    passed += 1
+                    print("PASS %s" % game)
+                sys.stdout.flush()
+        finally:
+            driver.quit()
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
