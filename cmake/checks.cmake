@@ -3,7 +3,9 @@
 #   guide   the code blocks of GUIDE are the files they show (GAMES_DIR: every
 #           game there is shown);
 #   install the build installs into PREFIX and the installed programs play,
-#           check and replay the installed examples.
+#           check and replay the installed examples, and the installed
+#           guides' links reach installed files;
+#   package CPACK builds the Debian package and LINTIAN finds nothing wrong.
 cmake_minimum_required(VERSION 3.18)
 
 # Runs BINARY on GAME with the bytes of WALKTHROUGH on standard input and
@@ -151,6 +153,34 @@ elseif(THICKET_CHECK STREQUAL "install")
       message(FATAL_ERROR "not installed: ${file}")
     endif()
   endforeach()
+  # The licence, the changelog and the pages of the other programs.
+  string(REGEX REPLACE "^thicket\\.6" "" pageSuffix "${MANPAGE}")
+  set(others "${PREFIX}/${DOCDIR}/copyright" "${PREFIX}/${DOCDIR}/changelog${pageSuffix}")
+  if(CHECKER)
+    list(APPEND others "${PREFIX}/${MANDIR}/man1/thicket-check.1${pageSuffix}")
+  endif()
+  if(TEST_RUNNER)
+    list(APPEND others "${PREFIX}/${MANDIR}/man1/thicket-test.1${pageSuffix}")
+  endif()
+  foreach(file IN LISTS others)
+    if(NOT EXISTS "${file}")
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+  # Every relative link of the installed guides reaches an installed file.
+  foreach(guide game-format.md thicket-check.md)
+    file(READ "${PREFIX}/${DOCDIR}/${guide}" text)
+    string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\]\\(([^)#]*).*" "\\1" target "${link}")
+      if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+        continue()
+      endif()
+      if(NOT EXISTS "${PREFIX}/${DOCDIR}/${target}")
+        message(FATAL_ERROR "installed ${guide} links to ${target}, which is not installed")
+      endif()
+    endforeach()
+  endforeach()
   execute_process(COMMAND "${binary}" --version INPUT_FILE /dev/null
     OUTPUT_VARIABLE version RESULT_VARIABLE status)
   if(NOT status STREQUAL "0" OR NOT version STREQUAL "thicket ${VERSION}\n")
@@ -180,6 +210,24 @@ elseif(THICKET_CHECK STREQUAL "install")
     endforeach()
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
+
+elseif(THICKET_CHECK STREQUAL "package")
+  # Builds the Debian package into WORK_DIR with CPACK and fails on any error
+  # or warning of LINTIAN about it.
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  execute_process(COMMAND "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake"
+    -B "${WORK_DIR}" OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE status)
+  file(GLOB packages "${WORK_DIR}/*.deb")
+  if(NOT status STREQUAL "0" OR packages STREQUAL "")
+    message(FATAL_ERROR "cpack failed: ${status}\n${log}")
+  endif()
+  execute_process(COMMAND "${LINTIAN}" --fail-on error,warning ${packages}
+    OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE status)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "lintian on ${packages}: ${status}\n${report}")
+  endif()
+  message(STATUS "lintian on ${packages}: clean\n${report}")
+  file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()
   message(FATAL_ERROR "unknown THICKET_CHECK: '${THICKET_CHECK}'")

@@ -33,11 +33,72 @@ else()
   set(thicketManPage ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
 endif()
 install(FILES ${thicketManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The checker's and the test runner's pages, in section 1, compressed alike.
+foreach(tool IN ITEMS thicket-check thicket-test)
+  if(TARGET ${tool})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)
+    if(THICKET_GZIP)
+      set(page ${CMAKE_CURRENT_BINARY_DIR}/${tool}.1.gz)
+      add_custom_command(OUTPUT ${page}
+        COMMAND ${THICKET_GZIP} -9 -n -c ${source} > ${page}
+        DEPENDS ${source} COMMENT "Compressing the man page of ${tool}")
+      add_custom_target(${tool}_man_page ALL DEPENDS ${page})
+    else()
+      set(page ${source})
+    endif()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+# The licence as a machine-readable copyright file (Debian's format), built
+# from LICENSE so that the text is written once, and the changelog,
+# compressed the way Debian ships it: both where a Debian package keeps them.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE thicketLicense)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" thicketCopyrightNotice "${thicketLicense}")
+set(thicketCopyrightHolder "${CMAKE_MATCH_1}")
+string(FIND "${thicketLicense}" "Permission is hereby granted" thicketTermsAt)
+string(SUBSTRING "${thicketLicense}" ${thicketTermsAt} -1 thicketTerms)
+string(STRIP "${thicketTerms}" thicketTerms)
+string(REPLACE "\n\n" "\n.\n" thicketTerms "${thicketTerms}")
+string(REPLACE "\n" "\n " thicketTerms "${thicketTerms}")
+set(thicketCopyright ${CMAKE_CURRENT_BINARY_DIR}/copyright)
+file(WRITE ${thicketCopyright}.new
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: thicket
+
+Files: *
+Copyright: ${thicketCopyrightHolder}
+License: Expat
+ ${thicketTerms}
+")
+file(COPY_FILE ${thicketCopyright}.new ${thicketCopyright} ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+install(FILES ${thicketCopyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(THICKET_GZIP)
+  set(thicketChangelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${thicketChangelog}
+    COMMAND ${THICKET_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${thicketChangelog}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
+    COMMENT "Compressing the changelog")
+  add_custom_target(thicket_changelog ALL DEPENDS ${thicketChangelog})
+else()
+  set(thicketChangelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+endif()
+install(FILES ${thicketChangelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The guides, with the map and the schema for editors that the guide links to.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.schema.json"
-  PATTERN "examples" EXCLUDE)
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.dot" PATTERN "*.schema.json"
+  PATTERN "examples" EXCLUDE PATTERN "game-format.md" EXCLUDE)
+# The guide links to the bundled games in ../examples; installed, they sit
+# in examples/ beside the guide's own games, so its installed copy links there.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/docs/game-format.md thicketGuide)
+string(REPLACE "](../examples/" "](examples/" thicketGuide "${thicketGuide}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/game-format.md.new "${thicketGuide}")
+file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/game-format.md.new
+  ${CMAKE_CURRENT_BINARY_DIR}/game-format.md ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/docs/game-format.md)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/game-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The example games, each with its walkthrough and recorded transcript: the
 # bundled adventures and the games of the author's guide, which links to them
 # as examples/NAME.
@@ -46,7 +107,7 @@ install(DIRECTORY examples/ docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/e
 # The Debian package: cpack -G DEB in the build directory.
 set(CPACK_PACKAGE_NAME thicket)
 set(CPACK_PACKAGE_VENDOR "thicket")
-set(CPACK_PACKAGE_CONTACT "thicket maintainers <thicket@localhost>")
+set(CPACK_PACKAGE_CONTACT "The thicket authors <thicket@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console interpreter for text adventures written as JSON")
 set(CPACK_PACKAGE_DESCRIPTION
   "thicket plays text adventures written entirely as data: one JSON game file
@@ -56,7 +117,9 @@ Example games and a guide for game authors are included.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Section "interpreters", not "games": the package holds no game program in
+# /usr/games, only an interpreter in /usr/bin and tools for game authors.
+set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps derives the library dependencies (libjsoncpp25 among them)
 # from the binary itself; without it they are named by hand.
@@ -126,5 +189,24 @@ if(BUILD_TESTING)
       COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
     # groff warns on standard error but still exits 0.
     set_tests_properties(man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+    foreach(tool IN ITEMS thicket-check thicket-test)
+      if(TARGET ${tool})
+        add_test(NAME ${tool}_man_page_lint
+          COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)
+        set_tests_properties(${tool}_man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+      endif()
+    endforeach()
+  endif()
+
+  # The Debian package, built by cpack and checked by lintian: no error and
+  # no warning.
+  find_program(THICKET_LINTIAN lintian)
+  find_program(THICKET_CPACK cpack HINTS ${CMAKE_COMMAND}/..)
+  if(THICKET_LINTIAN AND THICKET_CPACK AND THICKET_DPKG_SHLIBDEPS)
+    add_test(NAME package_lintian
+      COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=package
+        -DCPACK=${THICKET_CPACK} -DLINTIAN=${THICKET_LINTIAN}
+        -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
+        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-test -P ${thicketScript})
   endif()
 endif()

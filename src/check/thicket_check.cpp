@@ -39,7 +39,8 @@ const char kUsage[] =
     "loaded or the arguments are wrong, 2 when there are warnings but no error.\n"
     "Notes do not change the exit status.\n"
     "\n"
-    "Every finding and its code is explained in docs/thicket-check.md.\n";
+    "Manual: man 1 thicket-check. Every finding and its code is explained in\n"
+    "/usr/share/doc/thicket/thicket-check.md.\n";
 
 std::string withoutTrailingLineEnds(const std::string& message) {
   const std::size_t last = message.find_last_not_of("\r\n");

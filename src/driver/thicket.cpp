@@ -29,8 +29,8 @@ constexpr char kUsage[] =
     "\n"
     "A game file named --help or --version is played as ./--help or ./--version.\n"
     "\n"
-    "Manual: man 6 thicket. Writing games: game-format.md, installed with the\n"
-    "documentation in share/doc/thicket, beside the example games.\n";
+    "Manual: man 6 thicket. Writing games: /usr/share/doc/thicket/game-format.md,\n"
+    "with example games in /usr/share/doc/thicket/examples.\n";
 
 constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
 

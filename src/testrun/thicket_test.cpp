@@ -45,8 +45,8 @@ constexpr char kUsage[] =
     "  2  the game could not be loaded, a file could not be read or written,\n"
     "     or the arguments were wrong; the reason is on standard error\n"
     "\n"
-    "Manual: man 6 thicket. Testing games: game-format.md, chapter \"Testing a\n"
-    "game\", installed with the documentation in share/doc/thicket.\n";
+    "Manual: man 1 thicket-test. Testing games: the chapter \"Testing a game\" of\n"
+    "/usr/share/doc/thicket/game-format.md.\n";
 
 constexpr char kVersion[] = "thicket-test " THICKET_VERSION "\n";
 
