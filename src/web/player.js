@@ -31,6 +31,10 @@
 
   function setState(state) {
     document.body.dataset.state = state;
+    // How long the page took from opening to its first prompt, for measuring.
+    if (state === 'waiting' && !document.body.dataset.firstPrompt) {
+      document.body.dataset.firstPrompt = String(Math.round(performance.now()));
+    }
     const playing = state === 'waiting' || state === 'running';
     input.disabled = !playing;
     sendButton.disabled = !playing;

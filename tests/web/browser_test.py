@@ -143,6 +143,58 @@ def check_game(driver, work, thicket, publish, game):
     return None
 
 
+def type_lines(driver, lines):
+    """Types lines one by one; returns the page's text before each and after
+    the last."""
+    box = driver.find_element(By.ID, "command")
+    texts = []
+    for number, line in enumerate(lines, start=1):
+        wait_for(driver, "return document.body.dataset.state === 'waiting';",
+                 "the page to wait for line %d" % number)
+        texts.append(page_text(driver))
+        reads = page_state(driver)[1]
+        box.send_keys(line + Keys.ENTER)
+        wait_for(driver, "return Number(document.body.dataset.reads) > %d;" % reads,
+                 "line %d to be read" % number)
+    wait_for(driver, "return document.body.dataset.state === 'waiting';", "the next prompt")
+    texts.append(page_text(driver))
+    return texts
+
+
+def check_resume_undo_restart(driver, work, publish, game):
+    """A reload resumes where the player was; Undo takes back the last line;
+    Restart begins again."""
+    html = os.path.join(work, "resume.html")
+    subprocess.run([publish, game, "-o", html], check=True, stdin=subprocess.DEVNULL)
+    walkthrough = os.path.splitext(game)[0] + ".walkthrough"
+    with open(walkthrough, encoding="utf-8") as f:
+        lines = [line for line in f.read().split("\n") if line != ""][:5]
+    open_page(driver, html)
+    texts = type_lines(driver, lines)
+    driver.refresh()
+    wait_for(driver, "return document.body.dataset.state === 'waiting';", "the resumed game")
+    if page_text(driver) != texts[-1]:
+        return "a reload did not resume where the player was"
+    driver.find_element(By.ID, "undo").click()
+    wait_for(driver, "return document.body.dataset.state === 'waiting' &&"
+             " Number(document.body.dataset.reads) === %d;" % (len(lines) - 1), "Undo")
+    if page_text(driver) != texts[-2]:
+        return "Undo did not take back the last line"
+    driver.refresh()
+    wait_for(driver, "return document.body.dataset.state === 'waiting';", "the resumed game")
+    if page_text(driver) != texts[-2]:
+        return "a reload after Undo did not resume there"
+    driver.find_element(By.ID, "restart").click()
+    wait_for(driver, "return document.body.dataset.state === 'waiting' &&"
+             " Number(document.body.dataset.reads) === 0;", "Restart")
+    if page_text(driver) != texts[0]:
+        return "Restart did not begin the game again"
+    focused = driver.execute_script("return document.activeElement.id;")
+    if focused != "command":
+        return "focus is on %r, not the command line" % focused
+    return None
+
+
 def main(args):
     web_dir, thicket, games = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2:]
     publish = os.path.join(web_dir, "thicket-publish")
@@ -162,6 +214,19 @@ def main(args):
                     passed += 1
                     print("PASS %s" % game)
                 sys.stdout.flush()
+            resumable = [g for g in games if os.path.basename(g) == "lighthouse.json"]
+            for game in resumable:
+                try:
+                    problem = check_resume_undo_restart(driver, work, publish,
+                                                        os.path.abspath(game))
+                except Exception as e:  # a hung page or a lost browser fails the check
+                    problem = repr(e)
+                if problem:
+                    failed += 1
+                    print("FAIL resume, Undo and Restart on %s: %s" % (game, problem))
+                else:
+                    passed += 1
+                    print("PASS resume, Undo and Restart on %s" % game)
         finally:
             driver.quit()
     print("%d passed, %d failed" % (passed, failed))
