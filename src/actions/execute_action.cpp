@@ -77,7 +77,7 @@ void runText(Session& session, const CommandTree& tree, const std::string& text)
     }
     case kPauseLetter:
       print(session, body);
-      session.console.discardInputLine();
+      session.console.waitForEnter();
       break;
     case kCommandLetter:
       runCommandDirective(session, tree, body);

@@ -146,6 +146,14 @@ void Console::discardInputLine() {
   in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
+void Console::waitForEnter() {
+  if (inputEnded_) return;
+  discardInputLine();
+  if (lineObserver_ != nullptr && !(in_.eof() && in_.gcount() == 0)) {
+    lineObserver_->pauseLineRead();
+  }
+}
+
 void Console::write(std::string_view text) {
   if (outputFailed()) return;
   errno = 0;

@@ -25,6 +25,8 @@ class LineObserver {
   // line is the line as readCommandLine returns it; not called at the end
   // of input.
   virtual void lineRead(const std::string& line) = 0;
+  // A line was read and discarded by Console::waitForEnter.
+  virtual void pauseLineRead() {}
 };
 
 class Console {
@@ -62,6 +64,10 @@ class Console {
   // Clears the input's error state and discards input through the next line
   // feed, waiting for one if none is buffered. Returns at once at end of input.
   void discardInputLine();
+
+  // A pause: discardInputLine, and the observer is told of the line unless
+  // input had ended with nothing read.
+  void waitForEnter();
 
   // Writes message to the error stream without its trailing run of CR and LF
   // and with no line end, waits for Enter through discardInputLine and

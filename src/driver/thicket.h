@@ -12,7 +12,10 @@
 // "end" action, 1 after a loading error has been reported and Enter pressed,
 // or once writing to out has failed (reported on err). A first argument of
 // exactly --help or --version writes the usage or the version to out and
-// returns 0 without reading input or any file.
+// returns 0 without reading input or any file. "--resume FILE" before the
+// game file plays the lines of FILE first and appends each line read to it;
+// a FILE that cannot be read or written, or holds a line too long for the
+// console, is reported on err and gives 1 with FILE untouched.
 int runThicket(int argc, const char* const* argv, std::istream& in,
                std::ostream& out, std::ostream& err);
 
