@@ -195,6 +195,22 @@ def check_resume_undo_restart(driver, work, publish, game):
     return None
 
 
+def check_generic_page(driver, web_dir, thicket, game):
+    """The generic page opens a game chosen with its file picker and plays it
+    as the published page does."""
+    walkthrough = os.path.splitext(game)[0] + ".walkthrough"
+    out, lines = expected_text(thicket, game, walkthrough)
+    open_page(driver, os.path.join(web_dir, "player", "player.html"))
+    wait_for(driver, "return document.body.dataset.state === 'idle';", "the generic page")
+    driver.find_element(By.ID, "game-file").send_keys(game)
+    play_walkthrough(driver, lines)
+    got = page_text(driver)
+    want = insert_typed(out, lines)
+    if got != want:
+        return "page differs from thicket:\n--- want\n%s\n--- got\n%s" % (want, got)
+    return None
+
+
 def main(args):
     web_dir, thicket, games = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2:]
     publish = os.path.join(web_dir, "thicket-publish")
@@ -214,6 +230,19 @@ def main(args):
                     passed += 1
                     print("PASS %s" % game)
                 sys.stdout.flush()
+            playable = [g for g in games
+                        if os.path.exists(os.path.splitext(g)[0] + ".walkthrough")]
+            for game in playable[:1]:
+                try:
+                    problem = check_generic_page(driver, web_dir, thicket, os.path.abspath(game))
+                except Exception as e:  # a hung page or a lost browser fails the check
+                    problem = repr(e)
+                if problem:
+                    failed += 1
+                    print("FAIL the generic page on %s: %s" % (game, problem))
+                else:
+                    passed += 1
+                    print("PASS the generic page on %s" % game)
             resumable = [g for g in games if os.path.basename(g) == "lighthouse.json"]
             for game in resumable:
                 try:
