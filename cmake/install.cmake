@@ -103,6 +103,30 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/game-format.md DESTINATION ${CMAKE_INS
 # bundled adventures and the games of the author's guide, which links to them
 # as examples/NAME.
 install(DIRECTORY examples/ docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The web player and thicket-publish, when the web build (tools/build-web.sh)
+# has made the engine before this configuration.
+set(THICKET_WEB_BUILD "${CMAKE_CURRENT_SOURCE_DIR}/build-wasm" CACHE PATH
+  "Folder of the web build whose player is installed")
+if(EXISTS "${THICKET_WEB_BUILD}/player/thicket-engine.js")
+  install(FILES "${THICKET_WEB_BUILD}/player/thicket-engine.js"
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/web/player.html
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/web/player.css
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/web/player.js
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/thicket/web)
+  install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/src/web/thicket-publish
+    DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(thicketPublishPage ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket-publish.1)
+  if(THICKET_GZIP)
+    set(thicketPublishPage ${CMAKE_CURRENT_BINARY_DIR}/thicket-publish.1.gz)
+    add_custom_command(OUTPUT ${thicketPublishPage}
+      COMMAND ${THICKET_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket-publish.1
+        > ${thicketPublishPage}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket-publish.1
+      COMMENT "Compressing the man page of thicket-publish")
+    add_custom_target(thicket-publish_man_page ALL DEPENDS ${thicketPublishPage})
+  endif()
+  install(FILES ${thicketPublishPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The Debian package: cpack -G DEB in the build directory.
 set(CPACK_PACKAGE_NAME thicket)
