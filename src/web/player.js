@@ -31,6 +31,8 @@
 
   function setState(state) {
     document.body.dataset.state = state;
+    // Screen readers hear new text as it comes, but not a whole replay.
+    transcript.setAttribute('aria-live', replay.length > 0 ? 'off' : 'polite');
     // How long the page took from opening to its first prompt, for measuring.
     if (state === 'waiting' && !document.body.dataset.firstPrompt) {
       document.body.dataset.firstPrompt = String(Math.round(performance.now()));
