@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kLineWidth = 80;
-
 bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Length of the well-formed UTF-8 character that starts at s, of which
@@ -54,34 +52,36 @@ std::size_t cutBefore(const char* line, std::size_t width, std::size_t available
 
 }  // namespace
 
-std::string wrapText(const std::string& text) {
-  // Each line starts at `start` in text and is decided inside its 80-byte
-  // window start .. start + 79; a line is folded only while 80 or more bytes
-  // remain. Changes happen only before the next line's start, so the folded
-  // text is built as we go instead of by inserting into text, and the search
-  // for a line feed stays inside the window: long texts cost linear time.
+std::string wrapText(const std::string& text, std::size_t width) {
+  // Each line starts at `start` in text and is decided inside its window of
+  // width + 1 bytes, start .. start + width; a line is folded only while a
+  // whole window remains. Changes happen only before the next line's start,
+  // so the folded text is built as we go instead of by inserting into text,
+  // and the search for a line feed stays inside the window: long texts cost
+  // linear time.
+  const std::size_t window = width + 1;
   std::string folded;
-  folded.reserve(text.size() + text.size() / (kLineWidth - 1) + 1);
+  folded.reserve(text.size() + text.size() / width + 1);
   const char* const data = text.data();
   std::size_t start = 0;
-  while (text.size() - start >= kLineWidth) {
-    const char* const window = data + start;
-    if (const void* feed = std::memchr(window, '\n', kLineWidth)) {
+  while (text.size() - start >= window) {
+    const char* const line = data + start;
+    if (const void* feed = std::memchr(line, '\n', window)) {
       const std::size_t end = static_cast<const char*>(feed) - data + 1;
-      folded.append(window, end - start);
+      folded.append(line, end - start);
       start = end;
       continue;
     }
-    std::size_t space = start + kLineWidth;
+    std::size_t space = start + window;
     while (space > start && data[space - 1] != ' ') --space;
     if (space > start) {
-      folded.append(window, space - 1 - start);
+      folded.append(line, space - 1 - start);
       folded += '\n';
       start = space;
       continue;
     }
-    const std::size_t cut = cutBefore(window, kLineWidth - 1, text.size() - start);
-    folded.append(window, cut);
+    const std::size_t cut = cutBefore(line, width, text.size() - start);
+    folded.append(line, cut);
     folded += '\n';
     start += cut;
   }
@@ -95,11 +95,12 @@ Console::Console(std::istream& in, std::ostream& out, std::ostream& err)
 void Console::printWrapped(const std::string& text) {
   if (text.empty() || outputFailed()) return;
   errno = 0;
-  // A text shorter than a line is never folded: write it without a copy.
-  if (text.size() < kLineWidth) {
+  const std::size_t width = wrapWidth_ ? wrapWidth_() : kDefaultWrapWidth;
+  // A text that fits a line is never folded: write it without a copy.
+  if (text.size() <= width) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   } else {
-    const std::string folded = wrapText(text);
+    const std::string folded = wrapText(text, width);
     out_.write(folded.data(), static_cast<std::streamsize>(folded.size()));
   }
   out_.put('\n');

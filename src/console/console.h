@@ -6,16 +6,22 @@
 #define CONSOLE_CONSOLE_H_
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
-// Folds text into lines of at most 79 bytes, breaking at the rightmost space of
-// each 80-byte window, keeping line feeds already in the text, and cutting
-// after 79 bytes where a window holds neither; such a cut goes before a UTF-8
-// character that it would split, if that character is well-formed. Adds no
-// final line feed.
-std::string wrapText(const std::string& text);
+// The longest line of game text, in bytes, unless a narrow terminal asks for
+// less: one less than the 80 columns of a classic screen.
+constexpr std::size_t kDefaultWrapWidth = 79;
+
+// Folds text into lines of at most width bytes, breaking at the rightmost
+// space of each window of width + 1 bytes, keeping line feeds already in the
+// text, and cutting after width bytes where a window holds neither; such a
+// cut goes before a UTF-8 character that it would split, if that character is
+// well-formed. Adds no final line feed. REQUIRES: width >= 4.
+std::string wrapText(const std::string& text, std::size_t width = kDefaultWrapWidth);
 
 // Told of each line that Console::readCommandLine returns; for tools that
 // pair what a game printed with what was typed.
@@ -45,9 +51,15 @@ class Console {
   // which are not game text.
   void write(std::string_view text);
 
-  // Writes text folded by wrapText, one line feed and a flush. An empty text
-  // writes nothing at all, and nothing is written once output has failed.
+  // Writes text folded by wrapText at the wrap width, one line feed and a
+  // flush. An empty text writes nothing at all, and nothing is written once
+  // output has failed.
   void printWrapped(const std::string& text);
+
+  // Asks width for the wrap width before each text is folded (a terminal's,
+  // which may be resized); empty, the default, folds at kDefaultWrapWidth.
+  // Its answers must be at least 4.
+  void setWrapWidth(std::function<std::size_t()> width) { wrapWidth_ = std::move(width); }
 
   // Writes and flushes the prompt, reads the next non-empty line (cut at 1023
   // bytes, the rest of an over-long line discarded), writes a line feed and
@@ -104,6 +116,7 @@ class Console {
   int outputError_ = 0;
   char lineBuffer_[kLineBufferSize] = {};
   LineObserver* lineObserver_ = nullptr;
+  std::function<std::size_t()> wrapWidth_;
 };
 
 #endif  // CONSOLE_CONSOLE_H_

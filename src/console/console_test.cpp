@@ -332,3 +332,39 @@ TEST(Console, ReportErrorAndWaitTrimsTrailingLineEndsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Console, WrapTextFoldsAtTheWidthGiven) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t width;
+    std::string want;
+  } cases[] = {
+      {"fits", "every one of us", 15, "every one of us"},
+      {"breaks at the space", "every one of us", 14, "every one of\nus"},
+      {"a word that fits moves down", "a everyone", 9, "a\neveryone"},
+      {"a longer word is cut", "abcdefghij", 4, "abcd\nefgh\nij"},
+      {"not inside a UTF-8 character", "abc\xC3\xA9xyz", 4, "abc\n\xC3\xA9xy\nz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, wrapText(c.text, c.width));
+  }
+}
+
+TEST(Console, PrintsAtTheWidthAskedBeforeEachText) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  Console console(in, out, err);
+  std::size_t width = 10;
+  console.setWrapWidth([&width] { return width; });
+  console.printWrapped("one two three four");
+  width = 14;
+  console.printWrapped("one two three four");
+  EXPECT_EQ("one two\nthree four\none two three\nfour\n", out.str());
+}
+
+}  // namespace

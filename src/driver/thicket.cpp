@@ -54,7 +54,7 @@ constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
 }  // namespace
 
 int runThicket(int argc, const char* const* argv, std::istream& in,
-               std::ostream& out, std::ostream& err) {
+               std::ostream& out, std::ostream& err, const Terminal& terminal) {
   // Only these exact words are options, and only before the game file: any
   // other name is a game file's path, and ./--help reaches a file so named.
   Console console(in, out, err);
@@ -92,6 +92,7 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   }
   if (resumePath == nullptr) {
     Session session(in, out, err);
+    session.console.setWrapWidth(terminal.wrapWidth);
     session.synonyms.swap(synonyms);
     playGame(session, document);
     // Output that could not be written is reported the way Unix tools do.
@@ -113,6 +114,7 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   std::istream resumedIn(&replayInput);
   std::ostream resumedOut(&output);
   Session session(resumedIn, resumedOut, err);
+  session.console.setWrapWidth(terminal.wrapWidth);
   session.synonyms.swap(synonyms);
   ResumeRecorder recorder(replayInput, output, fd, endsOpen);
   session.console.setLineObserver(&recorder);

@@ -2,6 +2,8 @@
 #ifndef DRIVER_THICKET_H_
 #define DRIVER_THICKET_H_
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 
 // playGame, for the fuzzers and benchmarks that include this header.
@@ -16,7 +18,14 @@
 // game file plays the lines of FILE first and appends each line read to it;
 // a FILE that cannot be read or written, or holds a line too long for the
 // console, is reported on err and gives 1 with FILE untouched.
+// What main knows of the player's terminal; the tests leave it empty.
+struct Terminal {
+  // The width to fold game text at, asked before each text; empty for
+  // kDefaultWrapWidth.
+  std::function<std::size_t()> wrapWidth;
+};
+
 int runThicket(int argc, const char* const* argv, std::istream& in,
-               std::ostream& out, std::ostream& err);
+               std::ostream& out, std::ostream& err, const Terminal& terminal = Terminal());
 
 #endif  // DRIVER_THICKET_H_
