@@ -12,9 +12,13 @@ after its prompt. A game without a walkthrough is expected to fail to load,
 showing thicket's message. Prints 'N passed, N failed'.
 """
 import os
+import functools
+import http.server
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -211,6 +215,41 @@ def check_generic_page(driver, web_dir, thicket, game):
     return None
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def check_game_url(driver, work, web_dir, thicket, game):
+    """Served by a web server on loopback, player.html?game=URL fetches the
+    game and plays it; a URL that fails shows thicket's opening error."""
+    site = os.path.join(work, "site")
+    shutil.copytree(os.path.join(web_dir, "player"), site)
+    shutil.copy(game, os.path.join(site, "game.json"))
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        base = "http://127.0.0.1:%d/player.html" % server.server_address[1]
+        out, lines = expected_text(thicket, game, os.path.splitext(game)[0] + ".walkthrough")
+        driver.get(base + "?game=game.json")
+        driver.execute_script("localStorage.clear();")
+        driver.get(base + "?game=game.json")
+        play_walkthrough(driver, lines)
+        got = page_text(driver)
+        want = insert_typed(out, lines)
+        if got != want:
+            return "page differs from thicket:\n--- want\n%s\n--- got\n%s" % (want, got)
+        driver.get(base + "?game=missing.json")
+        wait_for(driver, "return document.body.dataset.state === 'error';", "the load error")
+        if page_text(driver) != "Error opening game file.":
+            return "a missing game showed %r" % page_text(driver)
+    finally:
+        server.shutdown()
+        server.server_close()
+    return None
+
+
 def main(args):
     web_dir, thicket, games = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2:]
     publish = os.path.join(web_dir, "thicket-publish")
@@ -243,6 +282,17 @@ def main(args):
                 else:
                     passed += 1
                     print("PASS the generic page on %s" % game)
+            for game in playable[:1]:
+                try:
+                    problem = check_game_url(driver, work, web_dir, thicket, os.path.abspath(game))
+                except Exception as e:  # a hung page or a lost browser fails the check
+                    problem = repr(e)
+                if problem:
+                    failed += 1
+                    print("FAIL ?game=URL on %s: %s" % (game, problem))
+                else:
+                    passed += 1
+                    print("PASS ?game=URL on %s" % game)
             resumable = [g for g in games if os.path.basename(g) == "lighthouse.json"]
             for game in resumable:
                 try:
