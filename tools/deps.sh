@@ -7,7 +7,7 @@ $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
   cmake make g++ libjsoncpp-dev libgtest-dev \
   clang libclang-rt-14-dev libbenchmark-dev groff-base dpkg-dev file graphviz \
-  python3 python3-jsonschema lintian
+  python3 python3-jsonschema lintian libedit-dev
 # The web player: Debian's emscripten (its optimizer needs Debian's acorn),
 # and Chromium driven through Selenium for the player's tests.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \

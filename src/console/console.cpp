@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
@@ -107,13 +108,39 @@ void Console::printWrapped(const std::string& text) {
   flushOutput();
 }
 
+std::string Console::readSourceLine() {
+  // The source shows the prompt itself, after its line feed, so that it can
+  // redraw the line; an empty line is skipped as the stream skips it, with
+  // no new prompt.
+  const char* prompt = kPrompt + 1;
+  std::string line;
+  for (;;) {
+    if (!lineSource_->readLine(prompt, true, &line)) {
+      inputEnded_ = true;
+      line.clear();
+      break;
+    }
+    // As read from the stream: cut at the buffer, and at a NUL byte.
+    line.resize(std::min(line.size(), kLineBufferSize - 1));
+    line.resize(std::strlen(line.c_str()));
+    if (!line.empty()) break;
+    prompt = "";
+  }
+  if (lineObserver_ != nullptr && !inputEnded_) lineObserver_->lineRead(line);
+  errno = 0;
+  out_.put('\n');
+  if (!flushOutput()) return "";
+  return line;
+}
+
 std::string Console::readCommandLine() {
   if (outputFailed()) return "";
   errno = 0;
-  out_.write(kPrompt, sizeof kPrompt - 1);
+  out_.write(kPrompt, lineSource_ != nullptr ? 1 : sizeof kPrompt - 1);
   // Flushed before reading, so that no read waits for a player who cannot
   // see the prompt.
   if (!flushOutput()) return "";
+  if (lineSource_ != nullptr) return readSourceLine();
   lineBuffer_[0] = '\0';
   while (lineBuffer_[0] == '\0' && !inputEnded_) {
     in_.getline(lineBuffer_, kLineBufferSize);
@@ -149,6 +176,13 @@ void Console::discardInputLine() {
 
 void Console::waitForEnter() {
   if (inputEnded_) return;
+  if (lineSource_ != nullptr) {
+    std::string ignored;
+    if (lineSource_->readLine("", false, &ignored) && lineObserver_ != nullptr) {
+      lineObserver_->pauseLineRead();
+    }
+    return;
+  }
   discardInputLine();
   if (lineObserver_ != nullptr && !(in_.eof() && in_.gcount() == 0)) {
     lineObserver_->pauseLineRead();

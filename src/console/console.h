@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The longest line of game text, in bytes, unless a narrow terminal asks for
 // less: one less than the 80 columns of a classic screen.
@@ -33,6 +34,19 @@ class LineObserver {
   virtual void lineRead(const std::string& line) = 0;
   // A line was read and discarded by Console::waitForEnter.
   virtual void pauseLineRead() {}
+};
+
+// Where typed lines come from instead of the input stream: a line editor on
+// a terminal.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Shows prompt, reads a line and stores it in *line without its line end;
+  // remember says it may be recalled later (a command or an answer, not a
+  // pause). Returns false at the end of input, and from then on.
+  virtual bool readLine(const char* prompt, bool remember, std::string* line) = 0;
+  // The words that may be completed, sorted and in lower case.
+  virtual void setVocabulary(std::vector<std::string> words) { static_cast<void>(words); }
 };
 
 class Console {
@@ -68,6 +82,11 @@ class Console {
   // inputEnded() turns true and "" is returned. Once output has failed,
   // nothing is read or written and "" is returned.
   std::string readCommandLine();
+
+  // Reads lines from source from now on, instead of from the input stream;
+  // null (the default) reads the stream. The source must outlive the console
+  // or be unset first.
+  void setLineSource(LineSource* source) { lineSource_ = source; }
 
   // Tells observer of each line read from now on; null (the default) tells
   // nobody. The observer must outlive the console or be unset first.
@@ -109,6 +128,10 @@ class Console {
   // was cleared before the writes. Returns true while output holds.
   bool flushOutput();
 
+  // readCommandLine's reading from the line source, after the prompt's line
+  // feed: the next non-empty line, cut at kLineBufferSize - 1 bytes.
+  std::string readSourceLine();
+
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
@@ -116,6 +139,7 @@ class Console {
   int outputError_ = 0;
   char lineBuffer_[kLineBufferSize] = {};
   LineObserver* lineObserver_ = nullptr;
+  LineSource* lineSource_ = nullptr;
   std::function<std::size_t()> wrapWidth_;
 };
 

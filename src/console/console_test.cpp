@@ -368,3 +368,61 @@ TEST(Console, PrintsAtTheWidthAskedBeforeEachText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines given up front, as a line editor would read them; records prompts.
+class FakeLineSource : public LineSource {
+ public:
+  explicit FakeLineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool readLine(const char* prompt, bool remember, std::string* line) override {
+    asked += std::string("[") + prompt + (remember ? "]" : "|pause]");
+    if (next_ == lines_.size()) return false;
+    *line = lines_[next_++];
+    return true;
+  }
+  std::string asked;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+TEST(Console, ReadsFromALineSourceAsFromTheStream) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string want;
+    std::string wantAsked;
+    std::string wantOut;
+    bool ended;
+  } cases[] = {
+      {"a line", {"look"}, "look", "[-> ]", "\n\n", false},
+      {"empty lines are skipped without a prompt", {"", "", "take"}, "take", "[-> ][][]",
+       "\n\n", false},
+      {"cut at 1023 bytes", {std::string(1500, 'x')}, std::string(1023, 'x'), "[-> ]", "\n\n",
+       false},
+      {"end of input", {}, "", "[-> ]", "\n\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeConsole fake("stream lines are not read\n");
+    FakeLineSource source(c.lines);
+    fake.console.setLineSource(&source);
+    EXPECT_EQ(c.want, fake.console.readCommandLine());
+    EXPECT_EQ(c.wantAsked, source.asked);
+    EXPECT_EQ(c.wantOut, fake.out.str());
+    EXPECT_EQ(c.ended, fake.console.inputEnded());
+  }
+}
+
+TEST(Console, APauseReadsOneLineFromTheSource) {
+  FakeConsole fake("");
+  FakeLineSource source({"anything", "look"});
+  fake.console.setLineSource(&source);
+  fake.console.waitForEnter();
+  EXPECT_EQ("look", fake.console.readCommandLine());
+  EXPECT_EQ("[|pause][-> ]", source.asked);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -113,10 +114,11 @@ std::streamsize MutableOutput::xsputn(const char* s, std::streamsize n) {
 int MutableOutput::sync() { return muted_ ? 0 : target_->pubsync(); }
 
 ResumeRecorder::ResumeRecorder(const ReplayInput& input, MutableOutput& output, int fd,
-                               bool endsOpen)
-    : input_(input), output_(output), fd_(fd), endsOpen_(endsOpen) {
+                               bool endsOpen, std::function<void()> replayed)
+    : input_(input), output_(output), fd_(fd), endsOpen_(endsOpen), replayed_(std::move(replayed)) {
   replaying_ = !input_.replayTaken();
   output_.setMuted(replaying_);
+  if (!replaying_ && replayed_) replayed_();
 }
 
 void ResumeRecorder::lineRead(const std::string& line) {
@@ -126,6 +128,7 @@ void ResumeRecorder::lineRead(const std::string& line) {
     if (input_.replayTaken()) {
       replaying_ = false;
       output_.setMuted(false);
+      if (replayed_) replayed_();
     }
     return;
   }

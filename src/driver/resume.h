@@ -5,6 +5,7 @@
 #define DRIVER_RESUME_H_
 
 #include <cstddef>
+#include <functional>
 #include <streambuf>
 #include <string>
 
@@ -64,7 +65,10 @@ class ResumeRecorder : public LineObserver {
   // fd is open for appending and stays owned by the caller; endsOpen says
   // the file lacks its last line feed, which is written before the first
   // line. The buffers must outlive the recorder.
-  ResumeRecorder(const ReplayInput& input, MutableOutput& output, int fd, bool endsOpen);
+  // replayed is called once the replayed lines have all been read (at once
+  // when there are none).
+  ResumeRecorder(const ReplayInput& input, MutableOutput& output, int fd, bool endsOpen,
+                 std::function<void()> replayed = nullptr);
 
   void lineRead(const std::string& line) override;
   void pauseLineRead() override;
@@ -79,6 +83,7 @@ class ResumeRecorder : public LineObserver {
   MutableOutput& output_;
   int fd_;
   bool endsOpen_;
+  std::function<void()> replayed_;
   bool replaying_ = true;
   int writeError_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "actions/session.h"
 #include "console/console.h"
 #include "driver/resume.h"
+#include "driver/vocabulary.h"
 #include "game/game_file.h"
 
 #ifndef THICKET_VERSION
@@ -90,9 +91,11 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   if (!loadGame(path, &document, synonyms, &message)) {
     return console.reportErrorAndWait(message);
   }
+  if (terminal.editor != nullptr) terminal.editor->setVocabulary(gameVocabulary(document, synonyms));
   if (resumePath == nullptr) {
     Session session(in, out, err);
     session.console.setWrapWidth(terminal.wrapWidth);
+    session.console.setLineSource(terminal.editor);
     session.synonyms.swap(synonyms);
     playGame(session, document);
     // Output that could not be written is reported the way Unix tools do.
@@ -116,7 +119,9 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   Session session(resumedIn, resumedOut, err);
   session.console.setWrapWidth(terminal.wrapWidth);
   session.synonyms.swap(synonyms);
-  ResumeRecorder recorder(replayInput, output, fd, endsOpen);
+  // The editor takes over once the replayed lines are read.
+  ResumeRecorder recorder(replayInput, output, fd, endsOpen,
+                          [&session, &terminal] { session.console.setLineSource(terminal.editor); });
   session.console.setLineObserver(&recorder);
   playGame(session, document);
   session.console.setLineObserver(nullptr);

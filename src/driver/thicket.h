@@ -8,6 +8,7 @@
 
 // playGame, for the fuzzers and benchmarks that include this header.
 #include "actions/play_game.h"
+#include "console/console.h"
 
 // The whole program: loads the game file named by argv[1] (else "game.txt")
 // and plays it on the given streams. Returns the exit status: 0 after the
@@ -23,6 +24,9 @@ struct Terminal {
   // The width to fold game text at, asked before each text; empty for
   // kDefaultWrapWidth.
   std::function<std::size_t()> wrapWidth;
+  // Reads the player's lines when both standard input and output are
+  // terminals; null to read the input stream. Told the game's vocabulary.
+  LineSource* editor = nullptr;
 };
 
 int runThicket(int argc, const char* const* argv, std::istream& in,

@@ -1,0 +1,31 @@
+#include "console/completion.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Completion, CompletesFromTheVocabulary) {
+  const std::vector<std::string> words = {"lamp", "lantern", "lanterns", "look", "take"};
+  struct Case {
+    const char* prefix;
+    const char* want;
+  } cases[] = {
+      {"ta", "ke "},     // the only word
+      {"lo", "ok "},
+      {"LO", "ok "},     // case does not matter
+      {"lan", "tern"},   // what lantern and lanterns share
+      {"la", ""},        // lamp and lantern share no more
+      {"x", ""},         // no word
+      {"take", " "},     // the whole word
+      {"takes", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    EXPECT_EQ(c.want, completeWord(words, c.prefix));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The words a player of a game may type, for completing them on a terminal.
+#ifndef DRIVER_VOCABULARY_H_
+#define DRIVER_VOCABULARY_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "game/synonyms.h"
+
+// At most this many words are gathered, so that a huge game costs bounded
+// memory at start.
+constexpr std::size_t kMaxVocabularyWords = 100000;
+
+// The words of the keys of the command tree ("game") and of its overlays,
+// and the synonym words and their substitutes: sorted, lower case, each once.
+// Keys such as "*if*" and "" are left out; a key of several words gives each.
+std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms);
+
+#endif  // DRIVER_VOCABULARY_H_
