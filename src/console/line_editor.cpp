@@ -26,8 +26,10 @@ LineEditor::LineEditor() {
   el_set(editLine_, EL_SIGNAL, 1);
   el_set(editLine_, EL_PROMPT, &LineEditor::prompt);
   el_set(editLine_, EL_HIST, history, history_);
-  el_set(editLine_, EL_ADDFN, "thicket-complete", "complete a word of the game",
-         &LineEditor::complete);
+  // Added through the wide interface, which keeps the names as given: the
+  // narrow one copies them and never frees the copies.
+  el_wset(editLine_, EL_ADDFN, L"thicket-complete", L"complete a word of the game",
+          &LineEditor::complete);
   el_set(editLine_, EL_BIND, "^I", "thicket-complete", nullptr);
   el_set(editLine_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
   // Ctrl-W deletes the word before the cursor, as in a shell.

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 
 GAME = {
     "synonyms": [],
@@ -41,6 +42,15 @@ def read_until(master, want, seen=""):
     return seen
 
 
+def type_keys(master, keys):
+    """Types keys once the line editor reads them: it shows its prompt before
+    it puts the terminal in raw mode, and a Ctrl-D typed in between would be
+    taken by the terminal's own line editing."""
+    while termios.tcgetattr(master)[3] & termios.ICANON:
+        time.sleep(0.01)
+    os.write(master, keys)
+
+
 def main():
     thicket = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -65,11 +75,11 @@ def main():
             (b"\r", "You waited."),                  # a p: pause
         ]
         for keys, answer in steps:
-            os.write(master, keys)
+            type_keys(master, keys)
             seen = read_until(master, answer)
             if answer != "Press Enter.":
                 read_until(master, "-> ", seen[seen.index(answer):])
-        os.write(master, b"\x04")                   # Ctrl-D ends the game
+        type_keys(master, b"\x04")                 # Ctrl-D ends the game
         read_until(master, "Bye.")
         proc.wait()
         os.close(master)

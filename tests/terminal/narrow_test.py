@@ -17,8 +17,8 @@ WORDS = ("everyone in the lighthouse keeps a lantern lit through the "
          "expialidocious sailor sings").split()
 TEXT = " ".join(WORDS[i % len(WORDS)] for i in range(120))
 LONG_WORD = "x" * 70  # longer than a line: it must be cut
-GAME = {"synonyms": [], "start": TEXT, "game": {"look": TEXT + " " + LONG_WORD + " end"},
-        "end": "Bye."}
+GAME = {"synonyms": [], "start": TEXT,
+        "game": {"look": TEXT + " " + LONG_WORD + " end", "quit": "e:"}, "end": "Bye."}
 
 
 def set_columns(fd, columns):
@@ -36,6 +36,12 @@ def read_until(master, want, seen):
             sys.exit("thicket ended before printing %r; it printed %r" % (want, seen))
         seen += chunk
     return seen
+
+
+def after_answer(master, seen):
+    """Reads on from the answer's last word "end" through the next prompt."""
+    at = seen.rindex("end")
+    return seen[:at] + read_until(master, "-> ", seen[at:])
 
 
 def check_lines(output, columns):
@@ -63,7 +69,9 @@ def main():
         seen = read_until(master, "-> ", "")
         os.write(master, b"look\n")
         seen = read_until(master, "end", seen)
-        seen = read_until(master, "-> ", seen)
+        # The prompt after the answer: keys typed before it could be lost
+        # while the terminal changes modes.
+        seen = after_answer(master, seen)
         check_lines(seen, 50)
         if "everyone in the" not in seen:
             sys.exit("the text is missing: %r" % seen)
@@ -71,9 +79,9 @@ def main():
         set_columns(master, 40)
         os.write(master, b"look\n")
         seen = read_until(master, "end", "")
-        seen = read_until(master, "-> ", seen)
+        seen = after_answer(master, seen)
         check_lines(seen, 40)
-        os.write(master, b"\x04")
+        os.write(master, b"quit\n")
         seen = read_until(master, "Bye.", "")
         proc.wait()
         os.close(master)
