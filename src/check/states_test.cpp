@@ -7,14 +7,14 @@
 
 namespace {
 
-struct MoveSpec {
+struct MoveCase {
   const char* from;  // null: from any state
   const char* to;
 };
 
-std::string reachableText(const std::vector<MoveSpec>& moves) {
+std::string reachableText(const std::vector<MoveCase>& moves) {
   StateMoves states;
-  for (const MoveSpec& move : moves) {
+  for (const MoveCase& move : moves) {
     const std::string_view from = move.from == nullptr ? "" : move.from;
     states.add("room", move.from == nullptr ? nullptr : &from, move.to, 0);
   }
@@ -28,7 +28,7 @@ std::string reachableText(const std::vector<MoveSpec>& moves) {
 TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
   struct Case {
     const char* what;
-    std::vector<MoveSpec> moves;
+    std::vector<MoveCase> moves;
     const char* reachable;
   };
   const Case kCases[] = {
