@@ -3,15 +3,13 @@
 recalls it with Up, moves left and inserts a letter, completes a half word
 with Tab, answers a question and a pause, and ends with Ctrl-D.
 Usage: editing_test.py THICKET"""
-import fcntl
-import json
 import os
-import struct
-import subprocess
 import sys
 import tempfile
 import termios
 import time
+
+from pty_game import finish, read_until, start
 
 GAME = {
     "synonyms": [],
@@ -29,19 +27,6 @@ UP = b"\x1b[A"
 LEFT = b"\x1b[D"
 
 
-def read_until(master, want, seen=""):
-    """Reads the terminal until its output holds want; fails at its end."""
-    while want not in seen:
-        try:
-            chunk = os.read(master, 4096).decode(errors="replace")
-        except OSError:
-            chunk = ""
-        if not chunk:
-            sys.exit("thicket ended before printing %r; it printed %r" % (want, seen))
-        seen += chunk
-    return seen
-
-
 def type_keys(master, keys):
     """Types keys once the line editor reads them: it shows its prompt before
     it puts the terminal in raw mode, and a Ctrl-D typed in between would be
@@ -54,15 +39,8 @@ def type_keys(master, keys):
 def main():
     thicket = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
-        game = os.path.join(work, "game.json")
-        with open(game, "w") as f:
-            json.dump(GAME, f)
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         env = dict(os.environ, TERM="xterm", HOME=work)
-        proc = subprocess.Popen([thicket, game], stdin=slave, stdout=slave, stderr=slave,
-                                start_new_session=True, env=env)
-        os.close(slave)
+        proc, master = start(thicket, GAME, work, 80, env)
         read_until(master, "-> ")
         steps = [
             (b"look\r", "You see a lantern."),       # a command
@@ -81,10 +59,7 @@ def main():
                 read_until(master, "-> ", seen[seen.index(answer):])
         type_keys(master, b"\x04")                 # Ctrl-D ends the game
         read_until(master, "Bye.")
-        proc.wait()
-        os.close(master)
-        if proc.returncode != 0:
-            sys.exit("thicket ended with status %d" % proc.returncode)
+        finish(proc, master)
     print("ok")
 
 

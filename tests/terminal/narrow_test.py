@@ -2,15 +2,12 @@
 """Plays thicket in a pseudo-terminal of 50 columns, then of 40 after a
 resize, and checks that no line is longer than the terminal and that no word
 that fits on a line is broken. Usage: narrow_test.py THICKET"""
-import fcntl
-import json
 import os
 import re
-import struct
-import subprocess
 import sys
 import tempfile
-import termios
+
+from pty_game import finish, read_until, set_columns, start
 
 WORDS = ("everyone in the lighthouse keeps a lantern lit through the "
          "longest night of the winter gale while a supercalifragilistic "
@@ -19,23 +16,6 @@ TEXT = " ".join(WORDS[i % len(WORDS)] for i in range(120))
 LONG_WORD = "x" * 70  # longer than a line: it must be cut
 GAME = {"synonyms": [], "start": TEXT,
         "game": {"look": TEXT + " " + LONG_WORD + " end", "quit": "e:"}, "end": "Bye."}
-
-
-def set_columns(fd, columns):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-
-
-def read_until(master, want, seen):
-    """Reads the terminal until its output holds want; fails at its end."""
-    while want not in seen:
-        try:
-            chunk = os.read(master, 4096).decode()
-        except OSError:
-            chunk = ""
-        if not chunk:
-            sys.exit("thicket ended before printing %r; it printed %r" % (want, seen))
-        seen += chunk
-    return seen
 
 
 def after_answer(master, seen):
@@ -58,14 +38,7 @@ def check_lines(output, columns):
 def main():
     thicket = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
-        game = os.path.join(work, "game.json")
-        with open(game, "w") as f:
-            json.dump(GAME, f)
-        master, slave = os.openpty()
-        set_columns(slave, 50)
-        proc = subprocess.Popen([thicket, game], stdin=slave, stdout=slave, stderr=slave,
-                                start_new_session=True)
-        os.close(slave)
+        proc, master = start(thicket, GAME, work, 50)
         seen = read_until(master, "-> ", "")
         os.write(master, b"look\n")
         seen = read_until(master, "end", seen)
@@ -82,11 +55,8 @@ def main():
         seen = after_answer(master, seen)
         check_lines(seen, 40)
         os.write(master, b"quit\n")
-        seen = read_until(master, "Bye.", "")
-        proc.wait()
-        os.close(master)
-        if proc.returncode != 0:
-            sys.exit("thicket ended with status %d" % proc.returncode)
+        read_until(master, "Bye.")
+        finish(proc, master)
     print("ok")
 
 
