@@ -16,6 +16,7 @@
 #include "check/text_scan.h"
 #include "check/values.h"
 #include "console/console.h"
+#include "console/escape.h"
 #include "game/normalize.h"
 #include "vars/condition.h"
 #include "vars/variable_table.h"
@@ -64,7 +65,7 @@ std::string directiveNames() {
 
 // name=value, with control bytes escaped.
 std::string assignmentText(std::string_view name, std::string_view value) {
-  return escapeControlBytes(std::string(name) + "=" + std::string(value));
+  return escapeForDisplay(std::string(name) + "=" + std::string(value));
 }
 
 bool isScalar(const Json::Value& value) { return !value.isArray() && !value.isObject(); }
@@ -110,7 +111,7 @@ class PathTable {
       }
       if (!path.empty()) path += '/';
       path += step.size == 0 ? "\"\""
-                             : escapeControlBytes(std::string(step.key, step.size));
+                             : escapeForDisplay(std::string(step.key, step.size));
     }
     return path;
   }

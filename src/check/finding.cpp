@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/escape.h"
+
 LineIndex::LineIndex(const std::string& text) : size_(text.size()), lineStarts_{0} {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
@@ -23,31 +25,9 @@ void LineIndex::locate(std::size_t offset, std::size_t* line, std::size_t* colum
   *column = offset - lineStarts_[index] + 1;
 }
 
-std::string escapeControlBytes(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string formatFinding(const std::string& path, const LineIndex* lines,
                           const Finding& finding) {
-  std::string text = escapeControlBytes(path);
+  std::string text = escapeForDisplay(path);
   if (lines != nullptr && finding.offset != kNoOffset) {
     std::size_t line = 0;
     std::size_t column = 0;

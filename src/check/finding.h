@@ -36,10 +36,6 @@ class LineIndex {
   std::vector<std::size_t> lineStarts_;
 };
 
-// text with each control byte written as \n, \r, \t or \xNN, so that it
-// stays on one line; other bytes are kept.
-std::string escapeControlBytes(const std::string& text);
-
 // "PATH:LINE:COLUMN: warning: MESSAGE [CODE]\n", or "PATH: ..." when the
 // finding has no offset or no index is given. Control bytes in path are
 // escaped; the message is written as it is.

@@ -53,21 +53,4 @@ TEST(FormatFinding, EscapesControlBytesInTheFileName) {
                           Finding{Severity::kError, kNoOffset, "x", "c"}));
 }
 
-TEST(EscapeControlBytes, KeepsTextOnOneLine) {
-  struct Case {
-    std::string text;
-    std::string escaped;
-  };
-  const Case kCases[] = {
-      {"plain \\ \"text\"", "plain \\ \"text\""},
-      {"a\nb\rc\td", "a\\nb\\rc\\td"},
-      {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
-      {"\xc3\xa9 \x80", "\xc3\xa9 \x80"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.escaped);
-    EXPECT_EQ(c.escaped, escapeControlBytes(c.text));
-  }
-}
-
 }  // namespace

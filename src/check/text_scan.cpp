@@ -1,6 +1,7 @@
 #include "check/text_scan.h"
 
 #include "check/finding.h"
+#include "console/escape.h"
 #include "vars/variable_table.h"
 
 TextReferences scanReferences(const std::string& text) {
@@ -34,5 +35,5 @@ std::string quoteText(std::string_view text) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  return '"' + escapeControlBytes(quoted) + '"';
+  return '"' + escapeForDisplay(quoted) + '"';
 }

@@ -10,6 +10,7 @@
 #include "check/checker.h"
 #include "check/finding.h"
 #include "check/text_scan.h"
+#include "console/escape.h"
 #include "game/game_file.h"
 #include "game/synonyms.h"
 
@@ -105,13 +106,13 @@ int mapFile(const std::string& path, const std::string& variable, std::ostream& 
       readGameText(path, &text) && loadGameText(text, &document, synonyms, &message);
   if (!loaded) {
     if (message.empty()) message = kErrorOpening;
-    err << "thicket-check: " << escapeControlBytes(path) << ": "
+    err << "thicket-check: " << escapeForDisplay(path) << ": "
         << withoutTrailingLineEnds(message) << "\n";
     return 1;
   }
   std::string dot;
   if (!stateMap(text, document, synonyms, variable, &dot)) {
-    err << "thicket-check: " << escapeControlBytes(path)
+    err << "thicket-check: " << escapeForDisplay(path)
         << ": no s: directive and no condition names the variable "
         << quoteText(variable) << "\n";
     return 1;
@@ -147,7 +148,7 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
       out << "thicket-check " << kThicketCheckVersion << "\n";
       return 0;
     } else if (options && !arg.empty() && arg[0] == '-') {
-      err << "thicket-check: unknown option " << escapeControlBytes(arg) << "\n"
+      err << "thicket-check: unknown option " << escapeForDisplay(arg) << "\n"
           << "Try 'thicket-check --help' for more information.\n";
       return 1;
     } else {

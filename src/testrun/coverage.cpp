@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "check/finding.h"
+#include "console/escape.h"
 
 namespace {
 
 std::string memberPath(const std::string& parent, const std::string& key) {
-  const std::string shown = key.empty() ? "\"\"" : escapeControlBytes(key);
+  const std::string shown = key.empty() ? "\"\"" : escapeForDisplay(key);
   return parent.empty() ? shown : parent + "/" + shown;
 }
 
