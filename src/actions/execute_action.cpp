@@ -51,8 +51,8 @@ void runCommandDirective(Session& session, const CommandTree& tree, std::string_
     return;
   }
   ++session.commandsRun;
-  // Run as if typed: a typed line holds at most kLineBufferSize - 1 bytes.
-  processCommand(session, tree, line.substr(0, Console::kLineBufferSize - 1));
+  // Run as if typed.
+  processCommand(session, tree, cutTypedLine(line));
 }
 
 void runText(Session& session, const CommandTree& tree, const std::string& text) {

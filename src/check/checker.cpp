@@ -936,8 +936,7 @@ bool Checker::assume(const std::vector<Assignment>& steps, std::size_t step,
 }
 
 bool Checker::mayReach(const CommandDirective& command, WorkBudget& budget) const {
-  const std::string_view line =
-      std::string_view(command.line).substr(0, Console::kLineBufferSize - 1);
+  const std::string_view line = cutTypedLine(command.line);
   std::unordered_set<std::string> words;
   for (const std::string& word : tokenizeInput(line)) {
     for (std::string& variant : buildVariants(synonyms_, word)) words.insert(std::move(variant));

@@ -28,7 +28,7 @@ bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      std::size_t offset, MatchScratch& scratch, WorkBudget& budget) {
   const MatchResult match =
-      matchLine(tree, synonyms, variables, line.substr(0, Console::kLineBufferSize - 1),
+      matchLine(tree, synonyms, variables, cutTypedLine(line),
                 scratch, budget, overlays);
   return !match.node->isObject() && holdsStringAt(*match.node, offset);
 }

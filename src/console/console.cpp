@@ -108,6 +108,11 @@ void Console::printWrapped(const std::string& text) {
   flushOutput();
 }
 
+std::string_view cutTypedLine(std::string_view line) {
+  line = line.substr(0, std::min(line.size(), Console::kLineBufferSize - 1));
+  return line.substr(0, std::min(line.size(), line.find('\0')));
+}
+
 std::string Console::readSourceLine() {
   // The source shows the prompt itself, after its line feed, so that it can
   // redraw the line; an empty line is skipped as the stream skips it, with
@@ -120,9 +125,7 @@ std::string Console::readSourceLine() {
       line.clear();
       break;
     }
-    // As read from the stream: cut at the buffer, and at a NUL byte.
-    line.resize(std::min(line.size(), kLineBufferSize - 1));
-    line.resize(std::strlen(line.c_str()));
+    line.resize(cutTypedLine(line).size());
     if (!line.empty()) break;
     prompt = "";
   }

@@ -49,6 +49,11 @@ class LineSource {
   virtual void setVocabulary(std::vector<std::string> words) { static_cast<void>(words); }
 };
 
+// line as the console would read it when typed: up to its first NUL, and
+// at most Console::kLineBufferSize - 1 bytes. Every line that reaches
+// matching (typed, run by c:, replayed, explored or checked) is cut by it.
+std::string_view cutTypedLine(std::string_view line);
+
 class Console {
  public:
   // The prompt written before each line is read.

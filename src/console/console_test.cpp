@@ -426,3 +426,12 @@ TEST(Console, APauseReadsOneLineFromTheSource) {
 }
 
 }  // namespace
+
+TEST(CutTypedLine, StopsAtTheBufferAndAtANul) {
+  const std::string longLine(2000, 'x');
+  EXPECT_EQ(cutTypedLine("take lamp"), "take lamp");
+  EXPECT_EQ(cutTypedLine(longLine).size(), Console::kLineBufferSize - 1);
+  EXPECT_EQ(cutTypedLine(std::string_view("take\0lamp", 9)), "take");
+  EXPECT_EQ(cutTypedLine(longLine + std::string(1, '\0')).size(), Console::kLineBufferSize - 1);
+  EXPECT_EQ(cutTypedLine(""), "");
+}
