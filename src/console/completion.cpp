@@ -17,5 +17,10 @@ std::string completeWord(const std::vector<std::string>& words, const std::strin
   const std::string& b = *(last - 1);
   std::size_t shared = lower.size();
   while (shared < a.size() && shared < b.size() && a[shared] == b[shared]) ++shared;
+  // Never half a UTF-8 character: back to the start of the one they differ in.
+  while (shared > lower.size() && shared < a.size() &&
+         (static_cast<unsigned char>(a[shared]) & 0xC0) == 0x80) {
+    --shared;
+  }
   return a.substr(lower.size(), shared - lower.size());
 }

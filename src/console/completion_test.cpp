@@ -28,4 +28,23 @@ TEST(Completion, CompletesFromTheVocabulary) {
   }
 }
 
+TEST(Completion, NeverCutsACharacterOfUtf8) {
+  // café and cafè share "caf" and the first byte of their last letter.
+  const std::vector<std::string> words = {"caf\xC3\xA8", "caf\xC3\xA9", "cr\xC3\xA8me"};
+  struct Case {
+    const char* prefix;
+    const char* want;
+  } cases[] = {
+      {"c", ""},
+      {"ca", "f"},
+      {"caf", ""},
+      {"caf\xC3\xA9", " "},
+      {"CR", "\xC3\xA8me "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    EXPECT_EQ(c.want, completeWord(words, c.prefix));
+  }
+}
+
 }  // namespace

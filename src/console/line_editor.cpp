@@ -3,7 +3,9 @@
 #include <histedit.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <utility>
 
 #include "console/completion.h"
@@ -14,9 +16,30 @@ namespace {
 // Lines kept for Up, Down and Ctrl-R.
 constexpr int kHistoryLines = 1000;
 
+// Whether the C library's character type decodes bytes beyond ASCII: libedit
+// reads the terminal one character at a time through it, and drops each byte
+// it cannot decode.
+bool decodesBeyondAscii() {
+  wchar_t c = 0;
+  std::mbstate_t state{};
+  return std::mbrtowc(&c, "\xC3\xA9", 2, &state) != static_cast<std::size_t>(-1);
+}
+
+// The player's character type, unless it is ASCII alone (the C locale, or a
+// locale that is not installed): then UTF-8, which today's terminals send.
+// Only LC_CTYPE changes; numbers and messages keep the C locale.
+void chooseCharacterType() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && decodesBeyondAscii()) return;
+  for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr) return;
+  }
+}
+
 }  // namespace
 
 LineEditor::LineEditor() {
+  // Before el_init, which reads the character type.
+  chooseCharacterType();
   editLine_ = el_init("thicket", stdin, stdout, stderr);
   history_ = history_init();
   HistEvent event;

@@ -16,6 +16,9 @@ class LineEditor : public LineSource {
  public:
   // Edits on the process's standard input and output, which must both be
   // terminals. ~/.editrc is not read, so that every player gets the same keys.
+  // Sets the character type (LC_CTYPE alone) to the player's, or to UTF-8
+  // when the player's knows only ASCII, so that every byte typed reaches the
+  // game as it was typed.
   LineEditor();
   ~LineEditor() override;
   LineEditor(const LineEditor&) = delete;

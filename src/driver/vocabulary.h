@@ -14,9 +14,11 @@
 // memory at start.
 constexpr std::size_t kMaxVocabularyWords = 100000;
 
-// The words of the keys of the command tree ("game") and of its overlays,
-// and the synonym words and their substitutes: sorted, lower case, each once.
-// Keys such as "*if*" and "" are left out; a key of several words gives each.
+// The words of the keys that matching can read, in the command tree ("game")
+// and its overlays, and the synonym words and their substitutes: sorted,
+// lower case, each once. Keys such as "*if*" and "", null members, overlays
+// that can never be active and keys that no typed line can carry (a NUL, more
+// than 1023 bytes) are left out; a key of several words gives each.
 std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms);
 
 #endif  // DRIVER_VOCABULARY_H_

@@ -9,9 +9,14 @@
 
 namespace {
 
-std::string joined(const std::vector<std::string>& words) {
+// The vocabulary of a game given as text, each word followed by a blank.
+std::string vocabularyOf(const std::string& game) {
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  if (!loadGameText(game, &document, synonyms, &err)) return "not loaded: " + err;
   std::string text;
-  for (const std::string& word : words) text += word + " ";
+  for (const std::string& word : gameVocabulary(document, synonyms)) text += word + " ";
   return text;
 }
 
@@ -34,12 +39,44 @@ TEST(Vocabulary, GathersTheWordsOfKeysOverlaysAndSynonyms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Json::Value document;
-    SynonymTable synonyms;
-    std::string err;
-    ASSERT_TRUE(loadGameText(c.game, &document, synonyms, &err)) << err;
-    EXPECT_EQ(c.want, joined(gameVocabulary(document, synonyms)));
+    EXPECT_EQ(c.want, vocabularyOf(c.game));
   }
+}
+
+TEST(Vocabulary, LeavesOutWhatMatchingNeverReads) {
+  struct Case {
+    const char* what;
+    const char* game;
+    const char* want;
+  } cases[] = {
+      {"an array nested in an overlay array",
+       R"({"synonyms": [], "game": {"*status*": [[{"*if*": "a", "hidden": "x"}],
+           {"*if*": "b", "seen": "y"}, "text", 3]}})",
+       "seen "},
+      {"an overlay whose condition is missing, an array or an object",
+       R"({"synonyms": [], "game": {"*status*": [{"never": "x"}, {"*if*": ["a"], "nor": "y"},
+           {"*if*": {}, "neither": "z"}, {"*if*": 1, "once": "w"}]}})",
+       "once "},
+      {"a member that is null", R"({"synonyms": [], "game": {"gone": null, "here": {"too": null}}})",
+       "here "},
+      {"a key with a NUL, and what is under it",
+       R"({"synonyms": [{"word": "get", "subs": ["x\u0000y"]}],
+           "game": {"a\u0000b": {"under": "x"}, "c": "y"}})",
+       "c get "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, vocabularyOf(c.game));
+  }
+}
+
+TEST(Vocabulary, OffersOnlyKeysATypedLineCanCarry) {
+  const std::string longest(1023, 'a');
+  const std::string tooLong(1024, 'b');
+  const std::string game = R"({"synonyms": [{"word": "take", "subs": [")" + tooLong +
+                           R"("]}], "game": {")" + longest + R"(": "x", ")" + tooLong +
+                           R"(": {"under": "y"}}})";
+  EXPECT_EQ(longest + " take ", vocabularyOf(game));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """Plays thicket in a pseudo-terminal, for the terminal tests: writes the
 game, starts thicket on a terminal of a given width, reads what it shows."""
+import codecs
 import fcntl
 import json
 import os
@@ -13,30 +14,34 @@ def set_columns(fd, columns):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
 
 
-def start(thicket, game, work, columns, env=None):
-    """Writes game (a dict) into work and starts thicket on it in a terminal
-    of the given width. Returns the process and the terminal's master side."""
+def start(thicket, game, work, columns, env=None, options=()):
+    """Writes game (a dict) into work and starts thicket on it, with options
+    before the game's path, in a terminal of the given width. Returns the
+    process and the terminal's master side."""
     path = os.path.join(work, "game.json")
     with open(path, "w") as f:
         json.dump(game, f)
     master, slave = os.openpty()
     set_columns(slave, columns)
-    proc = subprocess.Popen([thicket, path], stdin=slave, stdout=slave, stderr=slave,
+    proc = subprocess.Popen([thicket, *options, path], stdin=slave, stdout=slave, stderr=slave,
                             start_new_session=True, env=env)
     os.close(slave)
     return proc, master
 
 
 def read_until(master, want, seen=""):
-    """Reads the terminal until its output holds want; fails at its end."""
+    """Reads the terminal until its output holds want; fails at its end.
+    Bytes that are not UTF-8 stand as the surrogates U+DC80 to U+DCFF, so
+    what was read is known byte for byte."""
+    decoder = codecs.getincrementaldecoder("utf-8")(errors="surrogateescape")
     while want not in seen:
         try:
-            chunk = os.read(master, 4096).decode(errors="replace")
+            chunk = os.read(master, 4096)
         except OSError:
-            chunk = ""
+            chunk = b""
+        seen += decoder.decode(chunk, final=not chunk)
         if not chunk:
             sys.exit("thicket ended before printing %r; it printed %r" % (want, seen))
-        seen += chunk
     return seen
 
 
