@@ -250,6 +250,8 @@ void ResumeRecorder::endReplay(bool show) {
   replaying_ = false;
   if (!show) output_.dropHeld();
   output_.release();
+  // Nobody could see the prompt: nothing is read for it.
+  if (output_.failed()) input_.end();
   if (replayed_) replayed_();
 }
 

@@ -102,6 +102,9 @@ class HeldOutput : public std::streambuf {
   // Drops all output from now on, held or not.
   void silence() { silenced_ = true; }
 
+  // True once a release has failed to write.
+  bool failed() const { return error_ != 0; }
+
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* s, std::streamsize n) override;

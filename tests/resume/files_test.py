@@ -46,7 +46,7 @@ def too_large(shown):
 
 
 # name, how FILE is made, standard input ("FILE" for the file itself),
-# standard output ("FILE" to append to it), what runs just before thicket,
+# standard output ("FILE" to append to it, or a path), what runs just before thicket,
 # then the expected output, errors, status and FILE afterwards (None: not to
 # be compared).
 CASES = [
@@ -64,6 +64,9 @@ CASES = [
      close_fds(1), "", "thicket: write error: Bad file descriptor\n", 1, SAVED),
     ("closed output and errors: the file gets neither", "saved", b"say two\n", None,
      close_fds(1, 2), "", "", 1, SAVED),
+    ("output failing as the replay ends: no line is read for the prompt", "empty last",
+     b"say two\n", "/dev/full", None, None,
+     "thicket: write error: No space left on device\n", 1, SAVED + "\n"),
     ("closed input: the file is played, and nothing is added", "saved", None, None,
      close_fds(0), REPLAYED + "\nBye.\n", "", 0, SAVED),
     ("a line that cannot be added ends the game at once", "saved", b"name\nBob\nsay two\n", None,
@@ -84,7 +87,7 @@ def run_case(thicket, work, case):
         os.mkfifo(saved)
     elif kind != "none":
         with open(saved, "w") as f:
-            f.write(SAVED)
+            f.write(SAVED + "\n" if kind == "empty last" else SAVED)
     locker = None
     if kind == "locked":
         locker = open(saved, "rb")
@@ -100,6 +103,9 @@ def run_case(thicket, work, case):
             given = {"input": stdin}
         if stdout == "FILE":
             stdout = open(saved, "ab")
+            files.append(stdout)
+        elif stdout is not None:
+            stdout = open(stdout, "wb")
             files.append(stdout)
         else:
             stdout = subprocess.PIPE
