@@ -47,7 +47,12 @@ bool ResumeFile::open(const std::string& path, const std::string& gamePath, std:
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     const int error = errno;
-    *err = failedTo(error == EISDIR ? "reading" : "writing", shownPath_, std::strerror(error));
+    struct stat file;
+    if (error != EISDIR && stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+      *err = failedTo("reading", shownPath_, "not a regular file");  // a socket
+    } else {
+      *err = failedTo(error == EISDIR ? "reading" : "writing", shownPath_, std::strerror(error));
+    }
     return false;
   }
   fd_ = fd;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +128,7 @@ TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
   const std::string tooLong = "say " + std::string(1020, 'x') + "\n";
   const std::string fifo = dir_ + "/\x1b[2Jfifo";
   int lockFd = -1;
+  int socketFd = -1;
   struct Case {
     const char* what;
     std::string path;
@@ -138,6 +141,15 @@ TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
        "thicket: Error reading resume file " + file_ + ": Is a directory.\n"},
       {"a FIFO, with a control byte in its name", fifo, [&] { mkfifo(fifo.c_str(), 0644); },
        "thicket: Error reading resume file " + dir_ + "/\\x1b[2Jfifo: not a regular file.\n"},
+      {"a socket", file_,
+       [&] {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         file_.copy(address.sun_path, sizeof address.sun_path - 1);
+         socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_EQ(0, bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+       },
+       "thicket: Error reading resume file " + file_ + ": not a regular file.\n"},
       {"a device", "/dev/null", [] {},
        "thicket: Error reading resume file /dev/null: not a regular file.\n"},
       {"one byte over 64 MiB, unread", file_,
@@ -178,8 +190,10 @@ TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
     if (regular) {
       EXPECT_EQ(before, saved());
     }
-    if (lockFd >= 0) close(lockFd);
-    lockFd = -1;
+    for (int* fd : {&lockFd, &socketFd}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
   }
 }
 
