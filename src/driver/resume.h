@@ -8,6 +8,7 @@
 #include <functional>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "game/game_file.h"
@@ -135,6 +136,9 @@ class ResumeRecorder : public LineObserver {
   // output is silenced and failed is called with the errno.
   ResumeRecorder(ReplayInput& input, HeldOutput& output, int fd, bool endsOpen,
                  std::function<void()> replayed, std::function<void(int)> failed);
+  ~ResumeRecorder() override { input_.setRestAsked(nullptr); }
+  ResumeRecorder(const ResumeRecorder&) = delete;
+  ResumeRecorder& operator=(const ResumeRecorder&) = delete;
 
   void lineRead(const std::string& line) override;
   void pauseLineRead() override;
