@@ -1,6 +1,9 @@
 // thicket: plays the text adventure held in a JSON game file.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -10,7 +13,29 @@
 #include "console/line_editor.h"
 #endif
 
+namespace {
+
+// A closed standard descriptor would be taken by the next file opened: with
+// standard output closed, the resume file would receive the game's text.
+// Each closed one is opened on /dev/null the wrong way round, so that using
+// it fails as using a closed one does: reading standard input, writing
+// standard output or error. Returns false when /dev/null cannot be opened.
+bool openStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened != fd) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!openStandardDescriptors()) {
+    std::fputs("thicket: cannot open /dev/null\n", stderr);
+    return 1;
+  }
   Terminal terminal;
   // On a terminal, text is folded at its width, asked before each text so
   // that a resize is followed; a pipe or a file gets 79 bytes, unasked.

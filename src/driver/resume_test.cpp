@@ -1,10 +1,15 @@
 #include "driver/resume.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -92,6 +97,20 @@ TEST_F(ResumeTest, RecordsEveryLineReadAndReplaysItUnseen) {
        "say three\r\nlast\n"},
       {"an empty file is a new game", "", "",
        "Hello.\n\n-> \nBye.\n", ""},
+      {"a last empty line is replayed too", "say one\n\n", "name\nBob\n",
+       "\nYou say one .\n\n-> \nWhat is your name?\n\n-> \nHi Bob.\n\n-> \nBye.\n",
+       "say one\n\nname\nBob\n"},
+      {"last lines the prompt skips, CR LF and NUL", std::string("say one\r\n\r\n\0x\n", 14),
+       "last\n", "\nYou say one .\n\n-> \nLast said: one . Name: [NULL].\n\n-> \nBye.\n",
+       std::string("say one\r\n\r\n\0x\nlast\n", 19)},
+      {"only empty lines", "\n\n", "say hi\n",
+       "Hello.\n\n-> \nYou say hi .\n\n-> \nBye.\n", "\n\nsay hi\n"},
+      {"a replayed pause line shows what follows it", "wait\n\n", "last\n",
+       "You waited.\n\n-> \nLast said: [NULL]. Name: [NULL].\n\n-> \nBye.\n",
+       "wait\n\nlast\n"},
+      {"a pause after the replay is recorded", "say one\n", "wait\n\n",
+       "\nYou say one .\n\n-> \nPress Enter.\nYou waited.\n\n-> \nBye.\n",
+       "say one\nwait\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,34 +124,75 @@ TEST_F(ResumeTest, RecordsEveryLineReadAndReplaysItUnseen) {
   }
 }
 
-TEST_F(ResumeTest, ABadFileIsReportedAndLeftAsItWas) {
+TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
   const std::string tooLong = "say " + std::string(1020, 'x') + "\n";
+  const std::string fifo = dir_ + "/\x1b[2Jfifo";
+  int lockFd = -1;
+  int socketFd = -1;
   struct Case {
     const char* what;
-    std::string before;
-    bool directory;
+    std::string path;
+    std::function<void()> make;
     std::string wantErr;
   } cases[] = {
-      {"a line of 1024 bytes", "say one\n" + tooLong, false,
-       "thicket: Error reading resume file " + file_ +
-           ": line 2 is longer than 1023 bytes.\n"},
-      {"a directory", "", true,
+      {"a line of 1024 bytes", file_, [&] { save("say one\n" + tooLong); },
+       "thicket: Error reading resume file " + file_ + ": line 2 is longer than 1023 bytes.\n"},
+      {"a directory", file_, [&] { mkdir(file_.c_str(), 0755); },
        "thicket: Error reading resume file " + file_ + ": Is a directory.\n"},
+      {"a FIFO, with a control byte in its name", fifo, [&] { mkfifo(fifo.c_str(), 0644); },
+       "thicket: Error reading resume file " + dir_ + "/\\x1b[2Jfifo: not a regular file.\n"},
+      {"a socket", file_,
+       [&] {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         file_.copy(address.sun_path, sizeof address.sun_path - 1);
+         socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_EQ(0, bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+       },
+       "thicket: Error reading resume file " + file_ + ": not a regular file.\n"},
+      {"a device", "/dev/null", [] {},
+       "thicket: Error reading resume file /dev/null: not a regular file.\n"},
+      {"one byte over 64 MiB, unread", file_,
+       [&] {
+         save("");
+         ASSERT_EQ(0, truncate(file_.c_str(), (off_t{64} << 20) + 1));
+       },
+       "thicket: Error reading resume file " + file_ + ": larger than 64 MiB.\n"},
+      {"64 MiB is read, up to its first line", file_,
+       [&] {
+         save("");
+         ASSERT_EQ(0, truncate(file_.c_str(), off_t{64} << 20));
+       },
+       "thicket: Error reading resume file " + file_ + ": line 1 is longer than 1023 bytes.\n"},
+      {"the game file itself", game_, [] {},
+       "thicket: Resume file " + game_ +
+           " is the game file; name a file of its own: thicket --resume FILE [GAMEFILE]\n"},
+      {"a file another thicket holds", file_,
+       [&] {
+         save("say one\n");
+         lockFd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(0, flock(lockFd, LOCK_EX | LOCK_NB));
+       },
+       "thicket: Resume file " + file_ + " is in use by another thicket.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::system(("rm -rf '" + file_ + "'").c_str());
-    if (c.directory) {
-      mkdir(file_.c_str(), 0755);
-    } else {
-      save(c.before);
-    }
-    const Run got = run("say two\n", file_);
+    std::system(("rm -rf '" + file_ + "' '" + fifo + "'").c_str());
+    c.make();
+    struct stat status;
+    const bool regular = c.path == file_ && stat(file_.c_str(), &status) == 0 &&
+                         S_ISREG(status.st_mode);
+    const std::string before = regular ? saved() : "";
+    const Run got = run("say two\n", c.path);
     EXPECT_EQ(1, got.status);
     EXPECT_EQ("", got.out);
     EXPECT_EQ(c.wantErr, got.err);
-    if (!c.directory) {
-      EXPECT_EQ(c.before, saved());
+    if (regular) {
+      EXPECT_EQ(before, saved());
+    }
+    for (int* fd : {&lockFd, &socketFd}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
     }
   }
 }

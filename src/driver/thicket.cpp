@@ -1,13 +1,10 @@
 #include "driver/thicket.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "actions/play_game.h"
 #include "actions/session.h"
@@ -36,13 +33,18 @@ constexpr char kUsage[] =
     "                 first without showing what they print, the answer to the\n"
     "                 last of them is shown, and the game goes on from there.\n"
     "                 FILE is a walkthrough: thicket GAMEFILE < FILE plays it.\n"
+    "                 FILE must be a regular file of at most 64 MiB, with lines\n"
+    "                 of at most 1023 bytes; not the game file, nor standard\n"
+    "                 input or output, nor in use by another thicket.\n"
     "\n"
     "Exit status:\n"
     "  0  the game was played to its end\n"
     "  1  the game file could not be loaded; the message is shown on standard\n"
     "     error and thicket waits for Enter before it exits; or standard output\n"
-    "     or the resume FILE could not be written, or FILE could not be read or\n"
-    "     holds a line longer than 1023 bytes, which is said on standard error\n"
+    "     could not be written; or the resume FILE was refused, could not be\n"
+    "     read or written (thicket then stops at once), or holds a game that\n"
+    "     has already ended (its closing text is shown); the reason is said on\n"
+    "     standard error\n"
     "\n"
     "Options come before GAMEFILE. A game file named like an option is played\n"
     "as ./--help, ./--version or ./--resume.\n"
@@ -51,6 +53,65 @@ constexpr char kUsage[] =
     "with example games in /usr/share/doc/thicket/examples.\n";
 
 constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
+
+// The game kept in the resume file at resumePath: the lines of the file come
+// first, their output unseen but for the answer to the last; then the
+// player's, each appended to the file as it is read. The game file was
+// loaded from gamePath.
+int playResumed(const char* resumePath, const std::string& gamePath, const Json::Value& document,
+                SynonymTable& synonyms, std::istream& in, std::ostream& out, std::ostream& err,
+                const Terminal& terminal) {
+  const auto refuse = [&err](const std::string& message) {
+    err << "thicket: " << message << '\n';
+    err.flush();
+    return 1;
+  };
+  ResumeFile file;
+  std::string replayed;
+  bool endsOpen = false;
+  std::string message;
+  if (!file.open(resumePath, gamePath, &message) ||
+      !file.readLines(&replayed, &endsOpen, &message)) {
+    return refuse(message);
+  }
+  const bool resumed = !replayed.empty();
+  ReplayInput replayInput(std::move(replayed), in.rdbuf());
+  HeldOutput output(out.rdbuf(), resumed);
+  std::istream resumedIn(&replayInput);
+  std::ostream resumedOut(&output);
+  Session session(resumedIn, resumedOut, err);
+  session.console.setWrapWidth(terminal.wrapWidth);
+  session.synonyms.swap(synonyms);
+  bool appendFailed = false;
+  // The editor takes over once the replayed lines are used up. A line that
+  // cannot be kept ends the game at once: play would go on into a file
+  // that no longer holds it.
+  ResumeRecorder recorder(
+      replayInput, output, file.fd(), endsOpen,
+      [&session, &terminal] { session.console.setLineSource(terminal.editor); },
+      [&](int error) {
+        appendFailed = true;
+        session.console.setLineSource(nullptr);
+        refuse("Error writing resume file " + file.shownPath() + ": " + std::strerror(error) + ".");
+      });
+  session.console.setLineObserver(&recorder);
+  playGame(session, document);
+  session.console.setLineObserver(nullptr);
+  if (appendFailed) return 1;
+  // A game that ended on the file's own lines ends so on every start: its
+  // closing text is shown, with the way out.
+  const bool endedBefore = resumed && !replayInput.restAsked();
+  if (recorder.replaying()) {
+    output.release();
+    session.console.write("");  // notes a failed write the one way
+  }
+  if (session.console.outputFailed()) return session.console.reportOutputFailure();
+  if (endedBefore) {
+    return refuse("The game saved in " + file.shownPath() + " has already ended; to play anew, "
+                  "remove " + file.shownPath() + " or name another resume file.");
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -77,61 +138,23 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
       gameArgument = 3;
     }
   }
-  std::string replayed;
-  bool endsOpen = false;
-  std::string message;
-  if (resumePath != nullptr && !readResumeFile(resumePath, &replayed, &endsOpen, &message)) {
-    err << "thicket: " << message << '\n';
-    err.flush();
-    return 1;
-  }
   const std::string path = argc > gameArgument ? argv[gameArgument] : kDefaultGamePath;
   Json::Value document;
   SynonymTable synonyms;
+  std::string message;
   if (!loadGame(path, &document, synonyms, &message)) {
     return console.reportErrorAndWait(message);
   }
   if (terminal.editor != nullptr) terminal.editor->setVocabulary(gameVocabulary(document, synonyms));
-  if (resumePath == nullptr) {
-    Session session(in, out, err);
-    session.console.setWrapWidth(terminal.wrapWidth);
-    session.console.setLineSource(terminal.editor);
-    session.synonyms.swap(synonyms);
-    playGame(session, document);
-    // Output that could not be written is reported the way Unix tools do.
-    if (session.console.outputFailed()) return session.console.reportOutputFailure();
-    return 0;
+  if (resumePath != nullptr) {
+    return playResumed(resumePath, path, document, synonyms, in, out, err, terminal);
   }
-
-  // Resumed play: the lines of the file come first, their output unseen;
-  // then the player's, each appended to the file as it is read.
-  const int fd = open(resumePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    err << "thicket: Error writing resume file " << resumePath << ": " << std::strerror(errno)
-        << ".\n";
-    err.flush();
-    return 1;
-  }
-  ReplayInput replayInput(replayed, in.rdbuf());
-  MutableOutput output(out.rdbuf());
-  std::istream resumedIn(&replayInput);
-  std::ostream resumedOut(&output);
-  Session session(resumedIn, resumedOut, err);
+  Session session(in, out, err);
   session.console.setWrapWidth(terminal.wrapWidth);
+  session.console.setLineSource(terminal.editor);
   session.synonyms.swap(synonyms);
-  // The editor takes over once the replayed lines are read.
-  ResumeRecorder recorder(replayInput, output, fd, endsOpen,
-                          [&session, &terminal] { session.console.setLineSource(terminal.editor); });
-  session.console.setLineObserver(&recorder);
   playGame(session, document);
-  session.console.setLineObserver(nullptr);
-  close(fd);
+  // Output that could not be written is reported the way Unix tools do.
   if (session.console.outputFailed()) return session.console.reportOutputFailure();
-  if (recorder.writeError() != 0) {
-    err << "thicket: Error writing resume file " << resumePath << ": "
-        << std::strerror(recorder.writeError()) << ".\n";
-    err.flush();
-    return 1;
-  }
   return 0;
 }

@@ -17,8 +17,11 @@
 // exactly --help or --version writes the usage or the version to out and
 // returns 0 without reading input or any file. "--resume FILE" before the
 // game file plays the lines of FILE first and appends each line read to it;
-// a FILE that cannot be read or written, or holds a line too long for the
-// console, is reported on err and gives 1 with FILE untouched.
+// a FILE refused (see ResumeFile::open), that cannot be read or holds a line
+// too long for the console is reported on err and gives 1 with FILE
+// untouched. A line that cannot be appended is reported on err at once and
+// ends the game with 1, reading no more input; a game that ends on the lines
+// of FILE shows its closing text and gives 1 with the way to start anew.
 // What main knows of the player's terminal; the tests leave it empty.
 struct Terminal {
   // The width to fold game text at, asked before each text; empty for
