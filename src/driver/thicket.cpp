@@ -54,6 +54,23 @@ constexpr char kUsage[] =
 
 constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
 
+// A line source that notes whether a line was ever asked of it.
+class AskedSource : public LineSource {
+ public:
+  explicit AskedSource(LineSource* source) : source_(source) {}
+
+  bool readLine(const char* prompt, bool remember, std::string* line) override {
+    asked_ = true;
+    return source_->readLine(prompt, remember, line);
+  }
+
+  bool asked() const { return asked_; }
+
+ private:
+  LineSource* source_;
+  bool asked_ = false;
+};
+
 // The game kept in the resume file at resumePath: the lines of the file come
 // first, their output unseen but for the answer to the last; then the
 // player's, each appended to the file as it is read. The game file was
@@ -83,12 +100,15 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Json:
   session.console.setWrapWidth(terminal.wrapWidth);
   session.synonyms.swap(synonyms);
   bool appendFailed = false;
+  AskedSource editor(terminal.editor);
   // The editor takes over once the replayed lines are used up. A line that
   // cannot be kept ends the game at once: play would go on into a file
   // that no longer holds it.
   ResumeRecorder recorder(
       replayInput, output, file.fd(), endsOpen,
-      [&session, &terminal] { session.console.setLineSource(terminal.editor); },
+      [&session, &terminal, &editor] {
+        if (terminal.editor != nullptr) session.console.setLineSource(&editor);
+      },
       [&](int error) {
         appendFailed = true;
         session.console.setLineSource(nullptr);
@@ -100,7 +120,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Json:
   if (appendFailed) return 1;
   // A game that ended on the file's own lines ends so on every start: its
   // closing text is shown, with the way out.
-  const bool endedBefore = resumed && !replayInput.restAsked();
+  const bool endedBefore = resumed && !replayInput.restAsked() && !editor.asked();
   if (recorder.replaying()) {
     output.release();
     session.console.write("");  // notes a failed write the one way
