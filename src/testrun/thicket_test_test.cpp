@@ -1,5 +1,6 @@
 #include "testrun/thicket_test.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +80,99 @@ TEST(ThicketTest, ExplorationWritesTheWalkthroughsItNames) {
   const fs::path written = scratch.dir / "loop.random-runaway-1.walkthrough";
   EXPECT_NE(std::string::npos, out.find("(" + written.string() + ")")) << out;
   EXPECT_EQ("spin\n", readAll(written));
+}
+
+// The names in a folder, sorted, joined by spaces.
+std::string listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += name + " ";
+  return joined;
+}
+
+// While it lives, files written past `bytes` fail with EFBIG, as on a full
+// disk, instead of the process being killed.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(ThicketTest, AFailedWriteLeavesTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the game file; run in the scratch folder
+    const char* file;               // the file written, which exists before
+  };
+  const Case kCases[] = {
+      {"--bless", {"--bless", "walk.walkthrough"}, "walk.transcript"},
+      {"exploration", {"--explore", "1", "--steps", "3", "--out", "."},
+       "game.random-runaway-1.walkthrough"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const fs::path game = scratch.dir / "game.json";
+    std::ofstream(game) << R"({"synonyms": [], "start": "A long hall.", "game": {"spin": "c:spin"}})";
+    std::ofstream(scratch.dir / "walk.walkthrough") << "spin\n";
+    const fs::path file = scratch.dir / c.file;
+    std::ofstream(file) << "old\n";
+    const std::string before = listing(scratch.dir);
+    std::vector<std::string> args{game.string()};
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "." ? scratch.dir.string()
+                     : arg == "walk.walkthrough" ? (scratch.dir / arg).string()
+                                                 : arg);
+    }
+    std::string out;
+    std::string err;
+    int status = 0;
+    {
+      const FileSizeLimit limit(3);
+      status = run(args, &out, &err);
+    }
+    EXPECT_EQ(2, status);
+    EXPECT_EQ("thicket-test: cannot write " + file.string() + ": File too large\n", err);
+    EXPECT_EQ("old\n", readAll(file));
+    EXPECT_EQ(before, listing(scratch.dir));
+  }
+}
+
+TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
+  Scratch scratch;
+  fs::copy_file(THICKET_SOURCE_DIR "/examples/cellar.walkthrough",
+                scratch.dir / "cellar.walkthrough");
+  std::ofstream(scratch.dir / "recorded.transcript") << "old\n";
+  chmod((scratch.dir / "recorded.transcript").c_str(), 0640);
+  fs::create_symlink("recorded.transcript", scratch.dir / "cellar.transcript");
+  std::string out;
+  std::string err;
+  EXPECT_EQ(0, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
+                    (scratch.dir / "cellar.walkthrough").string()},
+                   &out, &err))
+      << err;
+  EXPECT_TRUE(fs::is_symlink(scratch.dir / "cellar.transcript"));
+  EXPECT_EQ(readAll(THICKET_SOURCE_DIR "/examples/cellar.transcript"),
+            readAll(scratch.dir / "recorded.transcript"));
+  struct stat info {};
+  ASSERT_EQ(0, stat((scratch.dir / "recorded.transcript").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
 }
 
 TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
