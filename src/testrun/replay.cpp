@@ -194,6 +194,31 @@ std::string diffTurns(std::string_view want, std::string_view got) {
   return writer.finish();
 }
 
+// The turns of an output one after the other, as splitTurns cuts them, seen
+// in place.
+class TurnReader {
+ public:
+  explicit TurnReader(std::string_view output) : output_(output) {}
+
+  // The next turn in *turn; false when there is none left.
+  bool next(std::string_view* turn) {
+    if (start_ > output_.size()) return false;
+    const std::size_t at = output_.find(kPromptAndLineFeed, start_);
+    if (at == std::string_view::npos) {
+      *turn = output_.substr(start_);
+      start_ = output_.size() + 1;
+    } else {
+      *turn = output_.substr(start_, at + 1 - start_);
+      start_ = at + kPromptLength - 1;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view output_;
+  std::size_t start_ = 0;  // past the end once the last turn is taken
+};
+
 }  // namespace
 
 Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
@@ -215,23 +240,26 @@ Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
 
 std::vector<std::string> splitTurns(const std::string& output) {
   std::vector<std::string> turns;
-  std::size_t start = 0;
-  for (std::size_t at = output.find(kPromptAndLineFeed); at != std::string::npos;
-       at = output.find(kPromptAndLineFeed, start)) {
-    turns.push_back(output.substr(start, at + 1 - start));
-    start = at + kPromptLength - 1;
-  }
-  turns.push_back(output.substr(start));
+  TurnReader reader(output);
+  for (std::string_view turn; reader.next(&turn);) turns.emplace_back(turn);
   return turns;
 }
 
 std::string describeDifference(const std::string& expected, const Playthrough& actual,
                                const std::string& expectedName) {
   if (expected == actual.output) return "";
-  const std::vector<std::string> want = splitTurns(expected);
-  const std::vector<std::string> got = splitTurns(actual.output);
+  // Only the turn that differs first is looked at, so only it is copied.
+  TurnReader wantTurns(expected);
+  TurnReader gotTurns(actual.output);
+  std::string_view want;
+  std::string_view got;
   std::size_t turn = 0;
-  while (turn < want.size() && turn < got.size() && want[turn] == got[turn]) ++turn;
+  bool hasWant = wantTurns.next(&want);
+  bool hasGot = gotTurns.next(&got);
+  for (; hasWant && hasGot && want == got; ++turn) {
+    hasWant = wantTurns.next(&want);
+    hasGot = gotTurns.next(&got);
+  }
 
   std::string where;
   std::string prompt;
@@ -245,9 +273,9 @@ std::string describeDifference(const std::string& expected, const Playthrough& a
     where = "at the end of input, after the last typed line";
     prompt = "-> ";
   }
-  const auto shown = [&](const std::vector<std::string>& turns) {
-    return turn < turns.size() ? prompt + turns[turn] : std::string();
+  const auto shown = [&](bool has, std::string_view text) {
+    return has ? prompt + std::string(text) : std::string();
   };
   return where + "\n--- " + escapeForDisplay(expectedName) + "\n+++ actual\n" +
-         diffTurns(shown(want), shown(got));
+         diffTurns(shown(hasWant, want), shown(hasGot, got));
 }

@@ -87,8 +87,8 @@ bool writeAll(int fd, const std::string& text) {
 // old one once it is whole on disk, so that a failed write (a full disk, a
 // file size limit) leaves the old file as it was and no new file behind. A
 // symbolic link is followed, and the file it names replaced with its mode
-// kept; a device or a FIFO is written in place. On failure returns false with
-// the errno in *error.
+// kept; a device or a FIFO is written in place, a FIFO only if it has a
+// reader. On failure returns false with the errno in *error.
 bool replaceFile(const std::string& path, const std::string& text, int* error) {
   std::string target = path;
   if (char* real = realpath(path.c_str(), nullptr)) {
@@ -98,9 +98,11 @@ bool replaceFile(const std::string& path, const std::string& text, int* error) {
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
+    // Not blocking in open: a FIFO that nobody reads is refused (ENXIO).
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       *error = errno;
+      if (fd >= 0) close(fd);
       return false;
     }
     *error = writeAll(fd, text) ? 0 : errno;
@@ -200,7 +202,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       }
       std::uint64_t count = 0;
       if (!parseCount(value, &count)) {
-        *err = arg + " needs a number, not '" + value + "'";
+        *err = arg + " needs a number, not '" + escapeForDisplay(value) + "'";
         return false;
       }
       if (arg == "--explore") args->explore.runs = count;
@@ -208,7 +210,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       if (arg == "--seed") args->explore.seed = count;
       if (arg == "--max-states") args->explore.maxStates = count;
     } else {
-      *err = "unknown option '" + arg + "'";
+      *err = "unknown option '" + escapeForDisplay(arg) + "'";
       return false;
     }
   }

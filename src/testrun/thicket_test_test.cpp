@@ -175,6 +175,20 @@ TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
   EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
 }
 
+TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
+  Scratch scratch;
+  std::ofstream(scratch.dir / "walk.walkthrough") << "look\n";
+  ASSERT_EQ(0, mkfifo((scratch.dir / "walk.transcript").c_str(), 0600));
+  std::string out;
+  std::string err;
+  EXPECT_EQ(2, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
+                    (scratch.dir / "walk.walkthrough").string()},
+                   &out, &err));
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+                ": No such device or address\n",
+            err);
+}
+
 TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
   const std::vector<std::vector<std::string>> kCases = {
       {},
@@ -188,6 +202,24 @@ TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
     EXPECT_EQ(2, run(args, &out, &err)) << (args.empty() ? "" : args[0]);
     EXPECT_EQ("", out);
     EXPECT_NE(std::string::npos, err.find("Try 'thicket-test --help'.")) << err;
+  }
+}
+
+TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {{"--\x1b[2J", "game.json"}, "thicket-test: unknown option '--\\x1b[2J'\n"},
+      {{"--steps", "\x1b]0;x\x07", "game.json"},
+       "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
+  };
+  for (const Case& c : kCases) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(2, run(c.args, &out, &err));
+    EXPECT_EQ(std::string(c.err) + "Try 'thicket-test --help'.\n", err);
   }
 }
 
