@@ -194,6 +194,32 @@ std::string diffTurns(std::string_view want, std::string_view got) {
   return writer.finish();
 }
 
+// An output stream's buffer that appends to a string up to a length and
+// fails past it, so that the console stops the game.
+class BoundedOutput : public std::streambuf {
+ public:
+  BoundedOutput(std::string* text, std::size_t maxBytes) : text_(text), maxBytes_(maxBytes) {}
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    const std::size_t room = maxBytes_ - text_->size();
+    const std::size_t taken = std::min(room, static_cast<std::size_t>(count));
+    text_->append(bytes, taken);
+    return static_cast<std::streamsize>(taken);
+  }
+
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (text_->size() >= maxBytes_) return traits_type::eof();
+    text_->push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  std::string* text_;
+  std::size_t maxBytes_;
+};
+
 // The turns of an output one after the other, as splitTurns cuts them, seen
 // in place.
 class TurnReader {
@@ -222,10 +248,12 @@ class TurnReader {
 }  // namespace
 
 Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
-                      const std::string& input, PlayObserver* observer) {
+                      const std::string& input, PlayObserver* observer,
+                      std::size_t maxBytes) {
   Playthrough played;
   std::istringstream in(input);
-  std::ostringstream out;
+  BoundedOutput buffer(&played.output, maxBytes + 1);
+  std::ostream out(&buffer);
   std::ostringstream err;
   Session session(in, out, err);
   TypedRecorder recorder(input, in, &played.typed);
@@ -234,7 +262,7 @@ Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
   session.synonyms.swap(synonyms);
   playGame(session, document);
   session.synonyms.swap(synonyms);
-  played.output = out.str();
+  played.cut = played.output.size() > maxBytes;
   return played;
 }
 

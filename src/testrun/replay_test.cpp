@@ -55,6 +55,30 @@ TEST_F(Replay, PlaysAsThicketAndNumbersTheLinesRead) {
   EXPECT_EQ("2look 3wait 5name 7Ann ", typed);
 }
 
+TEST_F(Replay, StopsThePlayWhenItsOutputPassesTheBound) {
+  load(R"({"synonyms": [], "start": "Hi.", "game": {"look": "A room."}})");
+  struct Case {
+    std::size_t maxBytes;
+    const char* output;
+    std::size_t typed;
+    bool cut;
+  };
+  const Case kCases[] = {
+      // 35 bytes in all.
+      {1000, "Hi.\n\n-> \nA room.\n\n-> \nA room.\n\n-> \n", 2, false},
+      {35, "Hi.\n\n-> \nA room.\n\n-> \nA room.\n\n-> \n", 2, false},
+      {34, "Hi.\n\n-> \nA room.\n\n-> \nA room.\n\n-> \n", 2, true},
+      {12, "Hi.\n\n-> \nA ro", 1, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.maxBytes);
+    const Playthrough played = playInput(document, synonyms, "look\nlook\n", nullptr, c.maxBytes);
+    EXPECT_EQ(c.output, played.output);
+    EXPECT_EQ(c.typed, played.typed.size());
+    EXPECT_EQ(c.cut, played.cut);
+  }
+}
+
 TEST_F(Replay, NamesTheFirstTypedLineWhoseAnswerDiffers) {
   // The recorded game asked for a number after "open"; the new one does not,
   // so the number is read as a command, yet "open" is named.

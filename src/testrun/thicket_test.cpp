@@ -62,9 +62,8 @@ constexpr char kTranscriptSuffix[] = ".transcript";
 // Walkthroughs and transcripts are held whole, as game files are, and bounded
 // alike: a device or a pipe that never ends is refused once past the bound,
 // and no transcript is written that could not be read back.
-constexpr std::size_t kMaxFileBytes = kMaxGameFileBytes;
 constexpr char kTooLong[] = "longer than 64 MiB";
-static_assert(kMaxFileBytes == std::size_t{64} << 20, "kTooLong names the bound");
+static_assert(kMaxReplayBytes == std::size_t{64} << 20, "kTooLong names the bound");
 
 // Why a file could not be read, from readWholeFile's error.
 std::string readProblem(int error) { return error == EFBIG ? kTooLong : std::strerror(error); }
@@ -259,20 +258,20 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
     int error = 0;
-    if (!readWholeFile(walkthrough, kMaxFileBytes, &input, &error)) {
+    if (!readWholeFile(walkthrough, kMaxReplayBytes, &input, &error)) {
       cannot("read", walkthrough, readProblem(error));
       continue;
     }
     const std::string transcript = transcriptPath(walkthrough);
     std::string expected;
-    if (!args.bless && !readWholeFile(transcript, kMaxFileBytes, &expected, &error)) {
+    if (!args.bless && !readWholeFile(transcript, kMaxReplayBytes, &expected, &error)) {
       cannot("read", transcript, readProblem(error));
       continue;
     }
     const Playthrough played =
         playInput(document, synonyms, input, args.coverage ? &coverage : nullptr);
     if (args.bless) {
-      if (played.output.size() > kMaxFileBytes) {
+      if (played.cut) {
         cannot("write", transcript, kTooLong);
       } else if (!replaceFile(transcript, played.output, &error)) {
         cannot("write", transcript, std::strerror(error));

@@ -153,6 +153,27 @@ TEST(ThicketTest, AFailedWriteLeavesTheOldFileWhole) {
   }
 }
 
+TEST(ThicketTest, BlessRefusesATranscriptLongerThanAReplayReads) {
+  // Each look prints 1 MiB: 70 of them pass the 64 MiB a transcript may hold.
+  Scratch scratch;
+  std::string book;
+  for (int k = 0; k < (1 << 20) / 8; ++k) book += "A page. ";
+  std::ofstream(scratch.dir / "book.json")
+      << R"({"synonyms": [], "game": {"look": ")" << book << R"("}})";
+  std::string walkthrough;
+  for (int k = 0; k < 70; ++k) walkthrough += "look\n";
+  std::ofstream(scratch.dir / "walk.walkthrough") << walkthrough;
+  std::string out;
+  std::string err;
+  EXPECT_EQ(2, run({"--bless", (scratch.dir / "book.json").string(),
+                    (scratch.dir / "walk.walkthrough").string()},
+                   &out, &err));
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+                ": longer than 64 MiB\n",
+            err);
+  EXPECT_EQ("book.json walk.walkthrough ", listing(scratch.dir));
+}
+
 TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
   Scratch scratch;
   fs::copy_file(THICKET_SOURCE_DIR "/examples/cellar.walkthrough",
