@@ -58,47 +58,57 @@ bool withinMemory(Json::Value* document, std::string* err, Step step) {
   return false;
 }
 
-bool readFile(const std::string& path, std::string* text) {
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                   int* error) {
+  text->clear();
+  *error = 0;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
-  // A regular file's size is known: one too long is not read at all, and the
-  // text is allocated once. A pipe or a device is read until it passes the
-  // limit, since it may never end.
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
-  if (S_ISREG(info.st_mode)) {
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxGameFileBytes) return false;
-    text->reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char chunk[1 << 16];
-  while (text->size() <= kMaxGameFileBytes) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
+  try {
+    // A regular file's size is known: one too long is not read at all, and
+    // the text is allocated once. A pipe or a device is read until it passes
+    // the limit, since it may never end.
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+      *error = errno;
+    } else if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+      *error = EFBIG;
+    } else {
+      if (S_ISREG(info.st_mode)) text->reserve(static_cast<std::size_t>(info.st_size));
+      char chunk[1 << 16];
+      while (*error == 0) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got == 0) return true;
+        if (got < 0) {
+          if (errno != EINTR) *error = errno;
+        } else if (static_cast<std::size_t>(got) > maxBytes - text->size()) {
+          *error = EFBIG;
+        } else {
+          text->append(chunk, static_cast<std::size_t>(got));
+        }
+      }
     }
-    text->append(chunk, static_cast<std::size_t>(got));
+  } catch (const std::bad_alloc&) {
+    *error = ENOMEM;
+  } catch (const std::length_error&) {
+    *error = ENOMEM;
   }
+  std::string().swap(*text);
   return false;
 }
 
-}  // namespace
-
 bool readGameText(const std::string& path, std::string* text) {
-  text->clear();
-  bool read = false;
-  try {
-    read = readFile(path, text);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  if (!read) std::string().swap(*text);
-  return read;
+  int error = 0;
+  return readWholeFile(path, kMaxGameFileBytes, text, &error);
 }
 
 bool parseGameText(const std::string& text, Json::Value* document, std::string* err) {

@@ -40,6 +40,15 @@ bool parseGameText(const std::string& text, Json::Value* document, std::string* 
 // this size.
 constexpr std::size_t kMaxGameFileBytes = std::size_t{64} << 20;
 
+// Reads the whole file at path, as bytes, into *text. On failure returns
+// false with *error set to the errno of the call that failed (EISDIR for a
+// directory), EFBIG when the file holds more than maxBytes, or ENOMEM when it
+// does not fit in memory; *text is then empty. A regular file that long is
+// refused before a byte is read; a pipe or a device is read until it passes
+// the limit, since it may never end. Anything is read once, so a pipe or a
+// FIFO can be read.
+bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* text, int* error);
+
 // Reads the whole file at path, as bytes, into *text. Returns false, where
 // loading gives kErrorOpening, when the path cannot be opened or read (a
 // directory), holds more than kMaxGameFileBytes, or does not fit in memory;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,30 @@ TEST_F(ReadGameText, ReadsWhatThicketReadsAndRefusesTheRest) {
     std::string text = "left over";
     EXPECT_EQ(c.read, readGameText(c.path, &text));
     EXPECT_EQ(c.text, text);
+  }
+}
+
+TEST_F(ReadGameText, WholeFileSaysWhyItRefuses) {
+  std::ofstream(dir_ / "ten.txt", std::ios::binary) << "0123456789";
+  struct Case {
+    fs::path path;
+    std::size_t maxBytes;
+    int error;  // 0: read
+  };
+  const Case kCases[] = {
+      {dir_ / "ten.txt", 10, 0},
+      {dir_ / "ten.txt", 9, EFBIG},
+      {"/dev/zero", 100000, EFBIG},
+      {dir_, 10, EISDIR},
+      {dir_ / "missing.txt", 10, ENOENT},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path.string() + " " + std::to_string(c.maxBytes));
+    std::string text = "left over";
+    int error = -1;
+    EXPECT_EQ(c.error == 0, readWholeFile(c.path, c.maxBytes, &text, &error));
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.error == 0 ? "0123456789" : "", text);
   }
 }
 

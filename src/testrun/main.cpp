@@ -1,6 +1,12 @@
 // thicket-test: replays, coverage and exploration of a thicket game file.
+#include <csignal>
 #include <iostream>
 
 #include "testrun/thicket_test.h"
 
-int main(int argc, char** argv) { return runThicketTest(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  // Past a file size limit a write fails with EFBIG instead of killing the
+  // program, so that a file being replaced is left whole and said so.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return runThicketTest(argc, argv, std::cout, std::cerr);
+}

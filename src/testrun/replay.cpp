@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "actions/play_game.h"
 #include "actions/session.h"
 #include "console/console.h"
+#include "console/escape.h"
+#include "testrun/line_diff.h"
 
 namespace {
 
@@ -17,6 +20,13 @@ constexpr std::size_t kPromptLength = sizeof kPromptAndLineFeed - 1;
 
 // Lines of a diff shown at most, so that a turn that prints a book stays short.
 constexpr std::size_t kMaxDiffLines = 60;
+
+// Unchanged lines shown on each side of a change.
+constexpr std::size_t kContextLines = 3;
+
+// Lines of the changed part of a turn compared at most, so that what the
+// comparison holds stays some tens of megabytes.
+constexpr std::size_t kMaxComparedLines = std::size_t{1} << 18;
 
 // Notes each line read with its line number in the input.
 class TypedRecorder : public LineObserver {
@@ -45,60 +55,205 @@ class TypedRecorder : public LineObserver {
   std::size_t number_ = 1;   // the line number of byte counted_
 };
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
+// Calls each(line) for each line of text, with its line feed but the last,
+// which may lack one.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    each(text.substr(start, end - start));
+    start = end;
   }
-  return lines;
 }
 
-// A unified diff of two short lists of lines, all in one hunk.
-std::string diffLines(const std::vector<std::string>& want, const std::vector<std::string>& got) {
-  const std::size_t n = want.size();
-  const std::size_t m = got.size();
-  // Longest common subsequence, from the ends.
-  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
-  for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = m; j-- > 0;) {
-      common[i][j] = want[i] == got[j] ? common[i + 1][j + 1] + 1
-                                       : std::max(common[i + 1][j], common[i][j + 1]);
-    }
+std::size_t countLines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+         (text.empty() || text.back() == '\n' ? 0 : 1);
+}
+
+bool atLineStart(std::string_view text, std::size_t at) { return at == 0 || text[at - 1] == '\n'; }
+
+// Writes the lines of a diff, escaped, up to kMaxDiffLines, and then how
+// many more there were; the lines past the limit are only counted.
+class DiffWriter {
+ public:
+  // A line of a turn after its mark; one without a line feed is said to be.
+  void line(char mark, std::string_view text) {
+    const bool ended = !text.empty() && text.back() == '\n';
+    if (ended) text.remove_suffix(1);
+    // Past the limit a line is only counted.
+    note(count_ < kMaxDiffLines ? mark + escapeForDisplay(text) : std::string());
+    if (!ended) note("\\ No newline at end of file");
   }
-  std::string out;
-  std::size_t shown = 0;
-  const auto line = [&](char mark, const std::string& text) {
-    if (shown++ < kMaxDiffLines) out += mark + text + "\n";
-  };
+
+  void note(const std::string& text) {
+    if (count_++ < kMaxDiffLines) out_ += text + "\n";
+  }
+
+  // Lines the same on both sides: the first `before` and the last `after`
+  // shown, those between counted, unless that would hide just one.
+  void same(std::string_view text, std::size_t before, std::size_t after) {
+    const std::size_t total = countLines(text);
+    std::size_t k = 0;
+    forEachLine(text, [&](std::string_view line) {
+      if (total <= before + after + 1 || k < before || k >= total - after) {
+        this->line(' ', line);
+      } else if (k == before) {
+        note("(" + std::to_string(total - before - after) + " unchanged lines)");
+      }
+      ++k;
+    });
+  }
+
+  void all(char mark, std::string_view text) {
+    forEachLine(text, [&](std::string_view line) { this->line(mark, line); });
+  }
+
+  std::string finish() {
+    if (count_ > kMaxDiffLines) {
+      out_ += "(" + std::to_string(count_ - kMaxDiffLines) + " more lines of this turn)\n";
+    }
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::size_t count_ = 0;
+};
+
+// The changed part of two turns, whose first lines and last lines differ,
+// in a diff's lines; a part of more than kMaxComparedLines lines is shown as
+// removed and added whole.
+void writeChanges(std::string_view want, std::string_view got, DiffWriter& writer) {
+  if (countLines(want) + countLines(got) > kMaxComparedLines) {
+    writer.all('-', want);
+    writer.all('+', got);
+    return;
+  }
+  std::vector<std::string_view> a;
+  std::vector<std::string_view> b;
+  forEachLine(want, [&](std::string_view line) { a.push_back(line); });
+  forEachLine(got, [&](std::string_view line) { b.push_back(line); });
+  const LineEdit edit = diffLines(a, b);
   std::size_t i = 0;
   std::size_t j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && want[i] == got[j]) {
-      line(' ', want[i++]);
-      ++j;
-    } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-      line('-', want[i++]);
-    } else {
-      line('+', got[j++]);
+  while (i < a.size() || j < b.size()) {
+    std::size_t same = 0;
+    while (i + same < a.size() && j + same < b.size() && !edit.removed[i + same] &&
+           !edit.added[j + same]) {
+      ++same;
     }
+    if (same > 0) {
+      // Lines of a turn lie one after the other in its text.
+      const char* end = a[i + same - 1].data() + a[i + same - 1].size();
+      writer.same(std::string_view(a[i].data(), static_cast<std::size_t>(end - a[i].data())),
+                  kContextLines, kContextLines);
+    }
+    i += same;
+    j += same;
+    for (; i < a.size() && edit.removed[i]; ++i) writer.line('-', a[i]);
+    for (; j < b.size() && edit.added[j]; ++j) writer.line('+', b[j]);
   }
-  if (shown > kMaxDiffLines) {
-    out += "(" + std::to_string(shown - kMaxDiffLines) + " more lines of this turn)\n";
-  }
-  return out;
 }
+
+// A unified diff of two turns, in one hunk: each change with kContextLines
+// unchanged lines either side, and a longer run of unchanged lines said by
+// its count. The lines the same at the head and at the tail are cut off
+// first, as text, so that one changed line in a long turn is found at once.
+std::string diffTurns(std::string_view want, std::string_view got) {
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(want.begin(), want.begin() + std::min(want.size(), got.size()), got.begin())
+          .first -
+      want.begin());
+  const std::size_t headEnd = want.substr(0, common).rfind('\n') + 1;  // npos + 1 is 0
+  const std::string_view head = want.substr(0, headEnd);
+  want.remove_prefix(headEnd);
+  got.remove_prefix(headEnd);
+
+  std::size_t tailLength = 0;
+  while (tailLength < want.size() && tailLength < got.size() &&
+         want[want.size() - 1 - tailLength] == got[got.size() - 1 - tailLength]) {
+    ++tailLength;
+  }
+  // The tail starts with a line of both turns.
+  while (tailLength > 0 && !(atLineStart(want, want.size() - tailLength) &&
+                             atLineStart(got, got.size() - tailLength))) {
+    const std::size_t feed = want.substr(want.size() - tailLength).find('\n');
+    tailLength = feed == std::string_view::npos ? 0 : tailLength - feed - 1;
+  }
+  const std::string_view tail = want.substr(want.size() - tailLength);
+  want.remove_suffix(tailLength);
+  got.remove_suffix(tailLength);
+
+  DiffWriter writer;
+  writer.same(head, 0, kContextLines);
+  writeChanges(want, got, writer);
+  writer.same(tail, kContextLines, 0);
+  return writer.finish();
+}
+
+// An output stream's buffer that appends to a string up to a length and
+// fails past it, so that the console stops the game.
+class BoundedOutput : public std::streambuf {
+ public:
+  BoundedOutput(std::string* text, std::size_t maxBytes) : text_(text), maxBytes_(maxBytes) {}
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    const std::size_t room = maxBytes_ - text_->size();
+    const std::size_t taken = std::min(room, static_cast<std::size_t>(count));
+    text_->append(bytes, taken);
+    return static_cast<std::streamsize>(taken);
+  }
+
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (text_->size() >= maxBytes_) return traits_type::eof();
+    text_->push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  std::string* text_;
+  std::size_t maxBytes_;
+};
+
+// The turns of an output one after the other, as splitTurns cuts them, seen
+// in place.
+class TurnReader {
+ public:
+  explicit TurnReader(std::string_view output) : output_(output) {}
+
+  // The next turn in *turn; false when there is none left.
+  bool next(std::string_view* turn) {
+    if (start_ > output_.size()) return false;
+    const std::size_t at = output_.find(kPromptAndLineFeed, start_);
+    if (at == std::string_view::npos) {
+      *turn = output_.substr(start_);
+      start_ = output_.size() + 1;
+    } else {
+      *turn = output_.substr(start_, at + 1 - start_);
+      start_ = at + kPromptLength - 1;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view output_;
+  std::size_t start_ = 0;  // past the end once the last turn is taken
+};
 
 }  // namespace
 
 Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
-                      const std::string& input, PlayObserver* observer) {
+                      const std::string& input, PlayObserver* observer,
+                      std::size_t maxBytes) {
   Playthrough played;
   std::istringstream in(input);
-  std::ostringstream out;
+  BoundedOutput buffer(&played.output, maxBytes + 1);
+  std::ostream out(&buffer);
   std::ostringstream err;
   Session session(in, out, err);
   TypedRecorder recorder(input, in, &played.typed);
@@ -107,29 +262,32 @@ Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
   session.synonyms.swap(synonyms);
   playGame(session, document);
   session.synonyms.swap(synonyms);
-  played.output = out.str();
+  played.cut = played.output.size() > maxBytes;
   return played;
 }
 
 std::vector<std::string> splitTurns(const std::string& output) {
   std::vector<std::string> turns;
-  std::size_t start = 0;
-  for (std::size_t at = output.find(kPromptAndLineFeed); at != std::string::npos;
-       at = output.find(kPromptAndLineFeed, start)) {
-    turns.push_back(output.substr(start, at + 1 - start));
-    start = at + kPromptLength - 1;
-  }
-  turns.push_back(output.substr(start));
+  TurnReader reader(output);
+  for (std::string_view turn; reader.next(&turn);) turns.emplace_back(turn);
   return turns;
 }
 
 std::string describeDifference(const std::string& expected, const Playthrough& actual,
                                const std::string& expectedName) {
   if (expected == actual.output) return "";
-  const std::vector<std::string> want = splitTurns(expected);
-  const std::vector<std::string> got = splitTurns(actual.output);
+  // Only the turn that differs first is looked at, so only it is copied.
+  TurnReader wantTurns(expected);
+  TurnReader gotTurns(actual.output);
+  std::string_view want;
+  std::string_view got;
   std::size_t turn = 0;
-  while (turn < want.size() && turn < got.size() && want[turn] == got[turn]) ++turn;
+  bool hasWant = wantTurns.next(&want);
+  bool hasGot = gotTurns.next(&got);
+  for (; hasWant && hasGot && want == got; ++turn) {
+    hasWant = wantTurns.next(&want);
+    hasGot = gotTurns.next(&got);
+  }
 
   std::string where;
   std::string prompt;
@@ -137,14 +295,15 @@ std::string describeDifference(const std::string& expected, const Playthrough& a
     where = "at the start, before the first typed line";
   } else if (turn - 1 < actual.typed.size()) {
     const TypedLine& typed = actual.typed[turn - 1];
-    where = "line " + std::to_string(typed.number) + ": " + typed.text;
+    where = "line " + std::to_string(typed.number) + ": " + escapeForDisplay(typed.text);
     prompt = "-> " + typed.text;
   } else {
     where = "at the end of input, after the last typed line";
     prompt = "-> ";
   }
-  const auto shown = [&](const std::vector<std::string>& turns) {
-    return turn < turns.size() ? splitLines(prompt + turns[turn]) : std::vector<std::string>{};
+  const auto shown = [&](bool has, std::string_view text) {
+    return has ? prompt + std::string(text) : std::string();
   };
-  return where + "\n--- " + expectedName + "\n+++ actual\n" + diffLines(shown(want), shown(got));
+  return where + "\n--- " + escapeForDisplay(expectedName) + "\n+++ actual\n" +
+         diffTurns(shown(hasWant, want), shown(hasGot, got));
 }

@@ -10,9 +10,14 @@
 
 #include <json/value.h>
 
+#include "game/game_file.h"
 #include "game/synonyms.h"
 
 class PlayObserver;
+
+// Bytes of a walkthrough, a transcript or a play's output held at most: as
+// many as of a game file.
+constexpr std::size_t kMaxReplayBytes = kMaxGameFileBytes;
 
 // A line that the game read at its prompt.
 struct TypedLine {
@@ -24,14 +29,17 @@ struct TypedLine {
 struct Playthrough {
   std::string output;            // all that the game wrote on standard output
   std::vector<TypedLine> typed;  // each line read at a prompt, in order
+  bool cut = false;              // output passed its bound: the play stopped there
 };
 
 // Plays document from its "start" to its "end" in a fresh session whose
 // input is the bytes of input, exactly as thicket plays it. The synonym table
 // is lent to the session and given back. observer, when not null, is told
-// what runs.
+// what runs. Once the output would pass maxBytes it is cut one byte past
+// them and the play stops, as thicket stops when its output fails.
 Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
-                      const std::string& input, PlayObserver* observer = nullptr);
+                      const std::string& input, PlayObserver* observer = nullptr,
+                      std::size_t maxBytes = kMaxReplayBytes);
 
 // Cuts output into turns at each prompt the game wrote before reading ("\n-> "
 // followed by the line feed written after the read). Turn 0 is what came
@@ -44,6 +52,7 @@ std::vector<std::string> splitTurns(const std::string& output);
 // "line N: TEXT" naming its typed line (or the start, or the end of input),
 // then a unified diff of that turn, expected against actual, with the typed
 // line shown after its prompt on both sides. expectedName heads the diff.
+// Control characters of every text shown are escaped (escapeForDisplay).
 std::string describeDifference(const std::string& expected, const Playthrough& actual,
                                const std::string& expectedName);
 

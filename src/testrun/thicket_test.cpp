@@ -1,13 +1,19 @@
 #include "testrun/thicket_test.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "console/escape.h"
 #include "game/game_file.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
@@ -53,18 +59,79 @@ constexpr char kVersion[] = "thicket-test " THICKET_VERSION "\n";
 constexpr char kWalkthroughSuffix[] = ".walkthrough";
 constexpr char kTranscriptSuffix[] = ".transcript";
 
-bool readFile(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+// Walkthroughs and transcripts are held whole, as game files are, and bounded
+// alike: a device or a pipe that never ends is refused once past the bound,
+// and no transcript is written that could not be read back.
+constexpr char kTooLong[] = "longer than 64 MiB";
+static_assert(kMaxReplayBytes == std::size_t{64} << 20, "kTooLong names the bound");
+
+// Why a file could not be read, from readWholeFile's error.
+std::string readProblem(int error) { return error == EFBIG ? kTooLong : std::strerror(error); }
+
+// Writes all of text to fd; false with errno set when a write fails.
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  return !file.fail();
+// Writes text to path through a new file in the same folder, renamed over the
+// old one once it is whole on disk, so that a failed write (a full disk, a
+// file size limit) leaves the old file as it was and no new file behind. A
+// symbolic link is followed, and the file it names replaced with its mode
+// kept; a device or a FIFO is written in place, a FIFO only if it has a
+// reader. On failure returns false with the errno in *error.
+bool replaceFile(const std::string& path, const std::string& text, int* error) {
+  std::string target = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    // Not blocking in open: a FIFO that nobody reads is refused (ENXIO).
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      *error = errno;
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    *error = writeAll(fd, text) ? 0 : errno;
+    if (close(fd) != 0 && *error == 0) *error = errno;
+    return *error == 0;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // A name of the new file's own, kept short enough for any folder.
+  const std::string base = target.substr(folder.size()).substr(0, 200);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = folder + "." + base + "." + std::to_string(getpid()) + "-" +
+                std::to_string(attempt) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  const bool done = (!exists || fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, text) &&
+                    fsync(fd) == 0;
+  *error = done ? 0 : errno;
+  if (close(fd) != 0 && *error == 0) *error = errno;
+  if (*error == 0 && rename(temporary.c_str(), target.c_str()) != 0) *error = errno;
+  if (*error == 0) return true;
+  unlink(temporary.c_str());
+  return false;
 }
 
 // NAME.walkthrough gives NAME.transcript; any other name gets the suffix added.
@@ -134,7 +201,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       }
       std::uint64_t count = 0;
       if (!parseCount(value, &count)) {
-        *err = arg + " needs a number, not '" + value + "'";
+        *err = arg + " needs a number, not '" + escapeForDisplay(value) + "'";
         return false;
       }
       if (arg == "--explore") args->explore.runs = count;
@@ -142,7 +209,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       if (arg == "--seed") args->explore.seed = count;
       if (arg == "--max-states") args->explore.maxStates = count;
     } else {
-      *err = "unknown option '" + arg + "'";
+      *err = "unknown option '" + escapeForDisplay(arg) + "'";
       return false;
     }
   }
@@ -177,43 +244,47 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     text.clear();
   }
   if (!message.empty()) {
-    err << "thicket-test: " << args.game << ": " << message << "\n";
+    err << "thicket-test: " << escapeForDisplay(args.game) << ": " << message << "\n";
     return 2;
   }
 
   int status = 0;
   const auto fail = [&](int level) { status = std::max(status, level); };
+  const auto cannot = [&](const char* what, const std::string& path, const std::string& why) {
+    err << "thicket-test: cannot " << what << " " << escapeForDisplay(path) << ": " << why << "\n";
+    fail(2);
+  };
   Coverage coverage(document);
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
-    if (!readFile(walkthrough, &input)) {
-      err << "thicket-test: cannot read " << walkthrough << "\n";
-      fail(2);
+    int error = 0;
+    if (!readWholeFile(walkthrough, kMaxReplayBytes, &input, &error)) {
+      cannot("read", walkthrough, readProblem(error));
       continue;
     }
     const std::string transcript = transcriptPath(walkthrough);
     std::string expected;
-    if (!args.bless && !readFile(transcript, &expected)) {
-      err << "thicket-test: cannot read " << transcript << "\n";
-      fail(2);
+    if (!args.bless && !readWholeFile(transcript, kMaxReplayBytes, &expected, &error)) {
+      cannot("read", transcript, readProblem(error));
       continue;
     }
     const Playthrough played =
         playInput(document, synonyms, input, args.coverage ? &coverage : nullptr);
     if (args.bless) {
-      if (!writeFile(transcript, played.output)) {
-        err << "thicket-test: cannot write " << transcript << "\n";
-        fail(2);
-        continue;
+      if (played.cut) {
+        cannot("write", transcript, kTooLong);
+      } else if (!replaceFile(transcript, played.output, &error)) {
+        cannot("write", transcript, std::strerror(error));
+      } else {
+        out << "WROTE " << escapeForDisplay(transcript) << "\n";
       }
-      out << "WROTE " << transcript << "\n";
       continue;
     }
     const std::string difference = describeDifference(expected, played, transcript);
     if (difference.empty()) {
-      out << "PASS " << walkthrough << "\n";
+      out << "PASS " << escapeForDisplay(walkthrough) << "\n";
     } else {
-      out << "FAIL " << walkthrough << "\n" << difference;
+      out << "FAIL " << escapeForDisplay(walkthrough) << "\n" << difference;
       fail(1);
     }
   }
@@ -223,9 +294,9 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     const ExploreReport report = explore(document, synonyms, args.game, text, args.explore);
     out << report.text;
     for (const WalkthroughFile& file : report.files) {
-      if (!writeFile(file.path, file.lines)) {
-        err << "thicket-test: cannot write " << file.path << "\n";
-        fail(2);
+      int error = 0;
+      if (!replaceFile(file.path, file.lines, &error)) {
+        cannot("write", file.path, std::strerror(error));
       }
     }
     if (report.problems) fail(1);

@@ -1,5 +1,6 @@
 #include "testrun/thicket_test.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +82,134 @@ TEST(ThicketTest, ExplorationWritesTheWalkthroughsItNames) {
   EXPECT_EQ("spin\n", readAll(written));
 }
 
+// The names in a folder, sorted, joined by spaces.
+std::string listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += name + " ";
+  return joined;
+}
+
+// While it lives, files written past `bytes` fail with EFBIG, as on a full
+// disk, instead of the process being killed.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(ThicketTest, AFailedWriteLeavesTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the game file; run in the scratch folder
+    const char* file;               // the file written, which exists before
+  };
+  const Case kCases[] = {
+      {"--bless", {"--bless", "walk.walkthrough"}, "walk.transcript"},
+      {"exploration", {"--explore", "1", "--steps", "3", "--out", "."},
+       "game.random-runaway-1.walkthrough"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const fs::path game = scratch.dir / "game.json";
+    std::ofstream(game) << R"({"synonyms": [], "start": "A long hall.", "game": {"spin": "c:spin"}})";
+    std::ofstream(scratch.dir / "walk.walkthrough") << "spin\n";
+    const fs::path file = scratch.dir / c.file;
+    std::ofstream(file) << "old\n";
+    const std::string before = listing(scratch.dir);
+    std::vector<std::string> args{game.string()};
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "." ? scratch.dir.string()
+                     : arg == "walk.walkthrough" ? (scratch.dir / arg).string()
+                                                 : arg);
+    }
+    std::string out;
+    std::string err;
+    int status = 0;
+    {
+      const FileSizeLimit limit(3);
+      status = run(args, &out, &err);
+    }
+    EXPECT_EQ(2, status);
+    EXPECT_EQ("thicket-test: cannot write " + file.string() + ": File too large\n", err);
+    EXPECT_EQ("old\n", readAll(file));
+    EXPECT_EQ(before, listing(scratch.dir));
+  }
+}
+
+TEST(ThicketTest, BlessRefusesATranscriptLongerThanAReplayReads) {
+  // Each look prints 1 MiB: 70 of them pass the 64 MiB a transcript may hold.
+  Scratch scratch;
+  std::string book;
+  for (int k = 0; k < (1 << 20) / 8; ++k) book += "A page. ";
+  std::ofstream(scratch.dir / "book.json")
+      << R"({"synonyms": [], "game": {"look": ")" << book << R"("}})";
+  std::string walkthrough;
+  for (int k = 0; k < 70; ++k) walkthrough += "look\n";
+  std::ofstream(scratch.dir / "walk.walkthrough") << walkthrough;
+  std::string out;
+  std::string err;
+  EXPECT_EQ(2, run({"--bless", (scratch.dir / "book.json").string(),
+                    (scratch.dir / "walk.walkthrough").string()},
+                   &out, &err));
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+                ": longer than 64 MiB\n",
+            err);
+  EXPECT_EQ("book.json walk.walkthrough ", listing(scratch.dir));
+}
+
+TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
+  Scratch scratch;
+  fs::copy_file(THICKET_SOURCE_DIR "/examples/cellar.walkthrough",
+                scratch.dir / "cellar.walkthrough");
+  std::ofstream(scratch.dir / "recorded.transcript") << "old\n";
+  chmod((scratch.dir / "recorded.transcript").c_str(), 0640);
+  fs::create_symlink("recorded.transcript", scratch.dir / "cellar.transcript");
+  std::string out;
+  std::string err;
+  EXPECT_EQ(0, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
+                    (scratch.dir / "cellar.walkthrough").string()},
+                   &out, &err))
+      << err;
+  EXPECT_TRUE(fs::is_symlink(scratch.dir / "cellar.transcript"));
+  EXPECT_EQ(readAll(THICKET_SOURCE_DIR "/examples/cellar.transcript"),
+            readAll(scratch.dir / "recorded.transcript"));
+  struct stat info {};
+  ASSERT_EQ(0, stat((scratch.dir / "recorded.transcript").c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
+}
+
+TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
+  Scratch scratch;
+  std::ofstream(scratch.dir / "walk.walkthrough") << "look\n";
+  ASSERT_EQ(0, mkfifo((scratch.dir / "walk.transcript").c_str(), 0600));
+  std::string out;
+  std::string err;
+  EXPECT_EQ(2, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
+                    (scratch.dir / "walk.walkthrough").string()},
+                   &out, &err));
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+                ": No such device or address\n",
+            err);
+}
+
 TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
   const std::vector<std::vector<std::string>> kCases = {
       {},
@@ -90,6 +223,24 @@ TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
     EXPECT_EQ(2, run(args, &out, &err)) << (args.empty() ? "" : args[0]);
     EXPECT_EQ("", out);
     EXPECT_NE(std::string::npos, err.find("Try 'thicket-test --help'.")) << err;
+  }
+}
+
+TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {{"--\x1b[2J", "game.json"}, "thicket-test: unknown option '--\\x1b[2J'\n"},
+      {{"--steps", "\x1b]0;x\x07", "game.json"},
+       "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
+  };
+  for (const Case& c : kCases) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(2, run(c.args, &out, &err));
+    EXPECT_EQ(std::string(c.err) + "Try 'thicket-test --help'.\n", err);
   }
 }
 
