@@ -28,7 +28,16 @@ bool readsAsOrdinaryPercent(std::string_view text, std::size_t at) {
   return next != '%' && isDelimiter(next);
 }
 
-std::string quoteText(std::string_view text) {
+std::string_view quotedPart(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return text;
+  std::size_t size = kQuotedBytes;
+  // The byte at size would continue a character begun before it; a
+  // character holds at most four bytes.
+  while (size > kQuotedBytes - 3 && (static_cast<unsigned char>(text[size]) & 0xc0) == 0x80) --size;
+  return text.substr(0, size);
+}
+
+std::string quoteWhole(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size());
   for (const char c : text) {
@@ -36,4 +45,12 @@ std::string quoteText(std::string_view text) {
     quoted += c;
   }
   return '"' + escapeForDisplay(quoted) + '"';
+}
+
+std::string quoteText(std::string_view text) {
+  const std::string_view shown = quotedPart(text);
+  if (shown.size() == text.size()) return quoteWhole(text);
+  std::string quoted = quoteWhole(shown);
+  quoted.insert(quoted.size() - 1, "...");
+  return quoted + " (" + std::to_string(text.size()) + " bytes)";
 }

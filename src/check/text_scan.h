@@ -31,8 +31,22 @@ TextReferences scanReferences(const std::string& text);
 // this; substitution pairs every sign left to right.
 bool readsAsOrdinaryPercent(std::string_view text, std::size_t at);
 
+// Bytes of a text that a message quotes; a longer text is quoted by its
+// first ones, so that a message stays short whatever the game holds.
+constexpr std::size_t kQuotedBytes = 60;
+
+// The first bytes of text that a quote shows: all of it up to kQuotedBytes,
+// else at most kQuotedBytes, cut before a UTF-8 character that would not fit
+// whole.
+std::string_view quotedPart(std::string_view text);
+
 // text in double quotes, with quotes, backslashes and control bytes escaped
-// so that the message stays on one line.
+// so that it stays on one line; however long it is. For the names of the
+// map's nodes, which must stay apart.
+std::string quoteWhole(std::string_view text);
+
+// text quoted as quoteWhole quotes it, when it is short. A text longer than kQuotedBytes
+// shows its quotedPart, "..." and its length: "aaaa..." (3000000 bytes).
 std::string quoteText(std::string_view text);
 
 #endif  // CHECK_TEXT_SCAN_H_
