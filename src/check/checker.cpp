@@ -350,15 +350,19 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
   std::vector<MapEdge> edges;
   for (const Move& move : moves) {
     if (atEnd(move)) continue;
-    MapEdge edge{MapEdge::From::kValue, move.from, move.to, std::string()};
+    MapEdge edge{MapEdge::From::kValue, move.from, move.to, std::string(), 0};
     if (paths_.topKey(move.path) == "start") {
       edge.kind = MapEdge::From::kStart;
     } else {
+      // Only the head of a long label is shown: the rest is counted.
       const std::vector<std::string_view> keys = paths_.keysBelowTop(move.path);
       for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
         if (it->empty() || *it == "*status*") continue;
-        if (!edge.label.empty()) edge.label += ' ';
-        edge.label += std::string(*it);
+        const std::size_t blank = edge.labelSize == 0 ? 0 : 1;
+        const std::size_t room = kQuotedBytes + 1 - std::min(kQuotedBytes + 1, edge.label.size());
+        if (blank != 0 && room != 0) edge.label += ' ';
+        edge.label.append(it->substr(0, room > blank ? room - blank : 0));
+        edge.labelSize += blank + it->size();
       }
       if (move.fromAny) edge.kind = MapEdge::From::kAny;
     }

@@ -47,15 +47,26 @@ const std::vector<Move>& StateMoves::movesOf(std::string_view name) const {
 std::string mapDot(std::string_view variable, const std::set<std::string_view>& values,
                    const std::set<std::string_view>& reached,
                    const std::vector<MapEdge>& edges) {
-  const auto node = [](std::string_view value) {
-    return value.empty() ? std::string("\"\"") : quoteText(value);
+  // A node is named by its value, or by a number when the value is too long
+  // to write on every edge; values never hold a "%", so "%N" is no value.
+  std::unordered_map<std::string_view, std::string> names;
+  for (const std::string_view value : values) {
+    names.emplace(value, value.empty() ? std::string("\"\"")
+                         : value.size() <= kQuotedBytes
+                             ? quoteWhole(value)
+                             : "\"%" + std::to_string(names.size()) + "\"");
+  }
+  const auto node = [&names](std::string_view value) { return names.at(value); };
+  // A label is a DOT string: a long text is shown as a message quotes it.
+  const auto label = [](std::string_view text) {
+    return quoteWhole(text.size() <= kQuotedBytes ? text : quoteText(text));
   };
   std::string out = "digraph " + quoteText(variable) + " {\n";
   out += "  rankdir=LR;\n  node [shape=box, style=rounded];\n";
   out += "  \"%start\" [shape=point, label=\"\"];\n";
   for (const std::string_view value : values) {
     out += "  " + node(value) + " [label=" +
-           (value.empty() ? std::string("\"(unset)\"") : quoteText(value)) +
+           (value.empty() ? std::string("\"(unset)\"") : label(value)) +
            (reached.count(value) != 0 ? "" : ", style=\"rounded,dashed\"") + "];\n";
   }
   bool anyState = false;
@@ -76,7 +87,12 @@ std::string mapDot(std::string_view variable, const std::set<std::string_view>& 
         break;
     }
     line += " -> " + node(edge.to);
-    if (!edge.label.empty()) line += " [label=" + quoteText(edge.label) + "]";
+    if (edge.labelSize != 0) {
+      line += " [label=" +
+              (edge.labelSize <= kQuotedBytes ? quoteWhole(edge.label)
+                                              : quoteWhole(quoteText(edge.label, edge.labelSize))) +
+              "]";
+    }
     line += ";\n";
     if (written.insert(line).second) lines += line;
   }

@@ -55,13 +55,18 @@ struct MapEdge {
   From kind;
   std::string_view from;  // for kValue
   std::string_view to;
-  std::string label;  // the words of the command that holds the s:, or ""
+  // The words of the command that holds the s:, joined by blanks: their
+  // first kQuotedBytes + 1 bytes at most, and the length of them all (0:
+  // no label).
+  std::string label;
+  std::size_t labelSize = 0;
 };
 
 // The map of variable as a Graphviz DOT graph: the point "%start", a node
 // for each of values ("(unset)" for the empty one; dashed when not in
 // reached), the node "%any" when an edge needs it, and each distinct edge in
-// the order given. Values never hold a "%", so the two points cannot clash
+// the order given. A value or a label longer than kQuotedBytes is shown as
+// quoteText shows it, and a node whose value is that long is named "%N". Values never hold a "%", so the two points cannot clash
 // with a value.
 std::string mapDot(std::string_view variable, const std::set<std::string_view>& values,
                    const std::set<std::string_view>& reached,

@@ -47,10 +47,11 @@ std::string quoteWhole(std::string_view text) {
   return '"' + escapeForDisplay(quoted) + '"';
 }
 
-std::string quoteText(std::string_view text) {
-  const std::string_view shown = quotedPart(text);
-  if (shown.size() == text.size()) return quoteWhole(text);
-  std::string quoted = quoteWhole(shown);
+std::string quoteText(std::string_view text) { return quoteText(text, text.size()); }
+
+std::string quoteText(std::string_view head, std::size_t size) {
+  if (size <= kQuotedBytes) return quoteWhole(head.substr(0, size));
+  std::string quoted = quoteWhole(quotedPart(head));
   quoted.insert(quoted.size() - 1, "...");
-  return quoted + " (" + std::to_string(text.size()) + " bytes)";
+  return quoted + " (" + std::to_string(size) + " bytes)";
 }

@@ -41,12 +41,17 @@ constexpr std::size_t kQuotedBytes = 60;
 std::string_view quotedPart(std::string_view text);
 
 // text in double quotes, with quotes, backslashes and control bytes escaped
-// so that it stays on one line; however long it is. For the names of the
-// map's nodes, which must stay apart.
+// so that it stays on one line, however long. The map names its nodes so,
+// since two names must never look alike.
 std::string quoteWhole(std::string_view text);
 
-// text quoted as quoteWhole quotes it, when it is short. A text longer than kQuotedBytes
-// shows its quotedPart, "..." and its length: "aaaa..." (3000000 bytes).
+// text quoted as quoteWhole quotes it when it is at most kQuotedBytes long;
+// a longer one shows its quotedPart, "..." and its length, as in
+// "aaaa..." (3000000 bytes). Every message quotes the game's texts so.
 std::string quoteText(std::string_view text);
+
+// The same for a text of size bytes that is not at hand whole: head holds
+// its first bytes, at least kQuotedBytes + 1 of them when size is larger.
+std::string quoteText(std::string_view head, std::size_t size);
 
 #endif  // CHECK_TEXT_SCAN_H_
