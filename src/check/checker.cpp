@@ -221,7 +221,14 @@ class Checker {
  public:
   Checker(const std::string& text, const Json::Value& document, const SynonymTable& synonyms)
       : text_(text), lines_(text), document_(document), synonyms_(synonyms) {
-    for (const auto& entry : synonyms) synonymWords_.insert(entry.second);
+    for (const auto& entry : synonyms) {
+      synonymWords_.insert(entry.second);
+      // The shortest substitute that a typed line can hold whole.
+      const std::string_view substitute = entry.first;
+      if (cutTypedLine(substitute).size() < substitute.size()) continue;
+      const auto shortest = shortestSubstitute_.emplace(entry.second, substitute).first;
+      if (substitute.size() < shortest->second.size()) shortest->second = substitute;
+    }
     conditions_.push_back(Assignment{0, "", "", true});
     effects_.push_back(Assignment{0, "", "", true});
   }
@@ -262,6 +269,9 @@ class Checker {
   void checkVariables();
   void checkCommandLoops();
   void checkReservedWord(std::string_view key, const Json::Value& value, PathId path);
+  // Adds key's shortest typed word to typedLine_, and says when the line that
+  // reaches it no longer survives the console's cut.
+  void typeWord(std::string_view key, const Json::Value& value, PathId path);
   std::vector<Finding> writeFindings();
 
   // Where a member's key stands, found through its value; else the value's
@@ -295,6 +305,12 @@ class Checker {
   PathTable paths_;
   // Views of the synonym table's words and of the document's keys.
   std::unordered_set<std::string_view> synonymWords_;
+  std::unordered_map<std::string_view, std::string_view> shortestSubstitute_;
+  // The shortest line a player can type to reach the node being walked: its
+  // words joined by blanks, at most Console::kLineBufferSize bytes of it,
+  // and the length of the whole.
+  std::string typedLine_;
+  std::size_t typedLength_ = 0;
   std::unordered_set<std::string_view> treeKeys_;
   std::unordered_map<std::size_t, std::size_t> keyAtValue_;
   // The word of each synonym entry, lower-cased.
@@ -538,6 +554,9 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
               ", and no synonym has it as its word",
           "untypable-key");
     }
+    const std::size_t lineSize = typedLine_.size();
+    const std::size_t lineLength = typedLength_;
+    if (!key.empty()) typeWord(key, value, childPath);
     if (value.isNull()) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "the value is null, so the member counts as absent", "null-member");
@@ -547,7 +566,47 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
     } else {
       walkRootAction(value, childPath);
     }
+    typedLine_.resize(lineSize);
+    typedLength_ = lineLength;
   }
+}
+
+void Checker::typeWord(std::string_view key, const Json::Value& value, PathId path) {
+  // A synonym may be shorter to type, or free of what cuts the key.
+  std::string_view word = key;
+  const auto substitute = shortestSubstitute_.find(key);
+  if (substitute != shortestSubstitute_.end() &&
+      (substitute->second.size() < key.size() || cutTypedLine(key).size() < key.size())) {
+    word = substitute->second;
+  }
+  const bool wasWhole = cutTypedLine(typedLine_).size() == typedLine_.size();
+  const std::string_view blank = typedLine_.empty() ? "" : " ";
+  typedLength_ += blank.size() + word.size();
+  // One byte past what the console keeps is enough to see the cut.
+  for (const std::string_view part : {blank, word}) {
+    const std::size_t room = Console::kLineBufferSize - typedLine_.size();
+    typedLine_.append(part.substr(0, std::min(room, part.size())));
+  }
+  if (!wasWhole || cutTypedLine(typedLine_).size() == typedLine_.size()) return;
+  const std::string kept = std::to_string(Console::kLineBufferSize - 1);
+  const bool nul = word.find('\0') != std::string::npos;
+  add(Severity::kWarning, keyOffset(value), path,
+      [nul, kept, wordSize = word.size(), length = typedLength_,
+       own = word.size() == typedLength_] {
+        if (nul) {
+          return std::string(
+              "no typed line can reach this key: it holds a NUL byte, where thicket ends a"
+              " typed line");
+        }
+        if (own) {
+          return "no typed line can reach this key: it is " + std::to_string(wordSize) +
+                 " bytes long, and thicket reads at most " + kept + " bytes of a typed line";
+        }
+        return "no typed line can reach this key: the shortest line that holds the words of"
+               " its path is " + std::to_string(length) + " bytes long, and thicket reads at"
+               " most " + kept + " bytes of a typed line";
+      },
+      "untypable-path");
 }
 
 void Checker::walkOverlays(const Json::Value& status, PathId path) {

@@ -125,11 +125,13 @@ std::string manyKeys(std::size_t keys, const std::string& tail) {
   return game + "}" + tail + "}";
 }
 
-// One key of keyBytes letters above an array of texts copies of text.
+// One key of keyBytes letters above an array of texts copies of text. The
+// synonym "k" makes the key typable, however long it is.
 std::string longKeyOverTexts(const std::string& start, std::size_t keyBytes,
                              std::size_t texts, const std::string& text) {
-  std::string game =
-      "{\"synonyms\":[]," + start + "\"game\":{\"" + std::string(keyBytes, 'k') + "\":[";
+  const std::string key(keyBytes, 'k');
+  std::string game = "{\"synonyms\":[{\"word\":\"" + key + "\",\"subs\":[\"k\"]}]," + start +
+                     "\"game\":{\"" + key + "\":[";
   for (std::size_t i = 0; i < texts; ++i) {
     if (i > 0) game += ',';
     game += "\"" + text + "\"";
