@@ -351,7 +351,7 @@ std::vector<Finding> Checker::run() {
 bool Checker::stateMap(std::string_view variable, std::string* dot) {
   walkTopLevel();
   const std::vector<Move>& moves = moves_.movesOf(variable);
-  std::set<std::string_view> values;
+  ValueSet values;
   // The end action's moves happen once play is over.
   const auto atEnd = [this](const Move& move) { return paths_.topKey(move.path) == "end"; };
   for (const Move& move : moves) {
@@ -360,7 +360,7 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
     values.insert(move.to);
   }
   for (const TestedValue& test : tested_) {
-    if (test.name == variable) values.insert(test.value);
+    if (test.name == variable) values.insert(moves_.canonical(test.value));
   }
   if (values.empty()) return false;
   std::vector<MapEdge> edges;
@@ -999,8 +999,8 @@ void Checker::checkStates() {
   if (movesCapped_) return;
   // Per variable: the values reached, and the values each value is set from.
   struct Machine {
-    std::set<std::string_view> reached;
-    std::unordered_map<std::string_view, std::set<std::string_view>> fromOf;
+    ValueSet reached;
+    std::unordered_map<std::string_view, ValueSet> fromOf;
   };
   std::unordered_map<std::string_view, Machine> machines;
   for (const TestedValue& test : tested_) {
@@ -1018,7 +1018,7 @@ void Checker::checkStates() {
     }
     if (it->second.reached.count(test.value) != 0) continue;
     // The values it is set from; none of them is reached either.
-    const std::set<std::string_view>& from = it->second.fromOf[test.value];
+    const ValueSet& from = it->second.fromOf[test.value];
     std::vector<std::string_view> named;
     for (const std::string_view value : from) {
       if (named.size() == 3) break;
