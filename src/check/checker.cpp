@@ -932,7 +932,9 @@ void Checker::checkVariables() {
   for (const VariableUse& use : sets_) {
     if (readNames.count(use.name) == 0) {
       add(Severity::kWarning, use.offset, use.path,
-          [&use] { return "the variable " + quoteText(use.name) + " is set, but nothing reads it"; },
+          [&use] {
+            return "the variable " + quoteText(use.name) + " is set, but nothing reads it";
+          },
           "unread-variable");
     }
   }
@@ -1034,7 +1036,9 @@ void Checker::checkStates() {
             detail += (listed == 0 ? "" : listed + 1 == count ? " or " : ", ") +
                       quoteText(named[listed]);
           }
-          if (count > named.size()) detail += " or " + std::to_string(count - named.size()) + " more";
+          if (count > named.size()) {
+            detail += " or " + std::to_string(count - named.size()) + " more";
+          }
           return detail + ", and no chain reaches " + (count == 1 ? "that" : "those") +
                  " either, so the overlay is never active";
         },

@@ -302,7 +302,8 @@ TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
 TEST_F(Shapes, OneLongTextMetManyTimesStaysShort) {
   const std::string mega(1 << 20, 'v');
   std::string overKey = "{\"synonyms\":[],\"game\":{\"" + mega + "\":{";
-  std::string givenOnce = "{\"synonyms\":[],\"start\":\"%x%\",\"game\":{\"go\":\"s:x=" + mega + "\"";
+  std::string givenOnce =
+      "{\"synonyms\":[],\"start\":\"%x%\",\"game\":{\"go\":\"s:x=" + mega + "\"";
   std::string movesFrom = "{\"synonyms\":[],\"game\":{\"*status*\":{\"*if*\":\"x=" + mega + "\"";
   for (int i = 0; i < 20000; ++i) {
     const std::string n = std::to_string(i);

@@ -25,8 +25,8 @@ bool StateMoves::add(std::string_view name, const std::string_view* from, std::s
                      std::size_t path) {
   if (count_ == kMaxMoves) return false;
   ++count_;
-  moves_[name].push_back(
-      Move{from == nullptr, from == nullptr ? std::string_view() : intern(*from), intern(to), path});
+  const std::string_view held = from == nullptr ? std::string_view() : intern(*from);
+  moves_[name].push_back(Move{from == nullptr, held, intern(to), path});
   return true;
 }
 
@@ -92,7 +92,7 @@ std::string mapDot(std::string_view variable, const ValueSet& values, const Valu
   const auto label = [](std::string_view text) {
     return quoteWhole(text.size() <= kQuotedBytes ? text : quoteText(text));
   };
-  std::string out = "digraph " + quoteText(variable) + " {\n";
+  std::string out = "digraph " + label(variable) + " {\n";
   out += "  rankdir=LR;\n  node [shape=box, style=rounded];\n";
   out += "  \"%start\" [shape=point, label=\"\"];\n";
   for (const std::string_view value : values) {

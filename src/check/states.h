@@ -90,9 +90,10 @@ struct MapEdge {
 // The map of variable as a Graphviz DOT graph: the point "%start", a node
 // for each of values ("(unset)" for the empty one; dashed when not in
 // reached), the node "%any" when an edge needs it, and each distinct edge in
-// the order given. A value or a label longer than kQuotedBytes is shown as
-// quoteText shows it, and a node whose value is that long is named "%N". Values never hold a "%", so the two points cannot clash
-// with a value.
+// the order given. Values never hold a "%", so the two points cannot clash
+// with a value. A value, a label or the variable longer than kQuotedBytes is
+// shown as quoteText shows it, inside a DOT string, and a node whose value
+// is that long is named "%N".
 std::string mapDot(std::string_view variable, const ValueSet& values, const ValueSet& reached,
                    const std::vector<MapEdge>& edges);
 

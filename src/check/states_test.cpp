@@ -95,6 +95,10 @@ TEST(MapDot, ShowsLongValuesAndLabelsByTheirHead) {
           "...\\\" (5000 bytes)\"];\n"
       "}\n",
       mapDot("v", {"b", value}, {"", value}, edges));
+  // The graph's name is a DOT string too.
+  const std::string name =
+      "digraph \"\\\"" + std::string(kQuotedBytes, 'n') + "...\\\" (61 bytes)\" {\n";
+  EXPECT_EQ(name, mapDot(std::string(kQuotedBytes + 1, 'n'), {}, {}, {}).substr(0, name.size()));
 }
 
 TEST(StateMoves, KeepsAtMostTheCapOfMoves) {
