@@ -93,17 +93,29 @@ class PathTable {
   static constexpr std::size_t kPathSteps = 12;
   static constexpr std::size_t kPathHead = 4;
 
-  PathTable() { steps_.push_back(Step{kTop, nullptr, 0}); }
+  PathTable() { steps_.push_back(Step{kTop, kTop, nullptr, 0}); }
 
   // The member key of the object at parent. key must outlive the table; the
   // document's own keys and literals do.
   Id member(Id parent, std::string_view key) {
-    steps_.push_back(Step{parent, key.data(), key.size()});
+    steps_.push_back(Step{parent, topOf(parent), key.data(), key.size()});
     return steps_.size() - 1;
   }
   Id element(Id parent, Json::ArrayIndex index) {
-    steps_.push_back(Step{parent, nullptr, index});
+    steps_.push_back(Step{parent, topOf(parent), nullptr, index});
     return steps_.size() - 1;
+  }
+
+  Id parent(Id id) const { return steps_[id].parent; }
+
+  // The step's key when it is a word that a line must hold to reach the
+  // path's value: a key below the top-level member, neither "" nor
+  // "*status*". Else "".
+  std::string_view word(Id id) const {
+    const Step& step = steps_[id];
+    if (step.key == nullptr || step.parent == kTop) return std::string_view();
+    const std::string_view key(step.key, step.size);
+    return key == "*status*" ? std::string_view() : key;
   }
 
   // Keys as they are ("" for the empty key) with control bytes escaped,
@@ -140,9 +152,8 @@ class PathTable {
 
   // The top-level member that the path starts at ("" for the top itself).
   std::string_view topKey(Id id) const {
-    for (; id != kTop && steps_[id].parent != kTop; id = steps_[id].parent) {
-    }
-    return id == kTop ? std::string_view() : std::string_view(steps_[id].key, steps_[id].size);
+    const Step& top = steps_[steps_[id].top];
+    return id == kTop ? std::string_view() : std::string_view(top.key, top.size);
   }
 
   // The keys on the path, innermost first, without the top-level member: the
@@ -157,8 +168,12 @@ class PathTable {
   }
 
  private:
+  // The step of the top-level member that a path below parent starts at.
+  Id topOf(Id parent) const { return parent == kTop ? steps_.size() : steps_[parent].top; }
+
   struct Step {
     Id parent;
+    Id top;            // the path's first step: its top-level member
     const char* key;   // null for an array element
     std::size_t size;  // the key's length, or the element's index
   };
@@ -363,6 +378,31 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
     if (test.name == variable) values.insert(moves_.canonical(test.value));
   }
   if (values.empty()) return false;
+  // Only the head of a long label is kept: the rest is counted.
+  const auto addWord = [](std::string_view word, MapEdge* edge) {
+    if (word.empty()) return;
+    const std::size_t blank = edge->labelSize == 0 ? 0 : 1;
+    const std::size_t room = kQuotedBytes + 1 - std::min(kQuotedBytes + 1, edge->label.size());
+    if (blank != 0 && room != 0) edge->label += ' ';
+    edge->label.append(word.substr(0, room > blank ? room - blank : 0));
+    edge->labelSize += blank + word.size();
+  };
+  // The labels of the nodes above s: directives, each made once from the one
+  // above it, however deep the tree and however many s: below.
+  std::unordered_map<PathId, MapEdge> labels;
+  labels.emplace(PathTable::kTop, MapEdge{});
+  const auto labelOf = [&](PathId path) -> const MapEdge& {
+    std::vector<PathId> chain;
+    PathId known = path;
+    for (; labels.count(known) == 0; known = paths_.parent(known)) chain.push_back(known);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      MapEdge label = labels.at(known);
+      addWord(paths_.word(*it), &label);
+      known = *it;
+      labels.emplace(known, std::move(label));
+    }
+    return labels.at(path);
+  };
   std::vector<MapEdge> edges;
   for (const Move& move : moves) {
     if (atEnd(move)) continue;
@@ -370,16 +410,10 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
     if (paths_.topKey(move.path) == "start") {
       edge.kind = MapEdge::From::kStart;
     } else {
-      // Only the head of a long label is shown: the rest is counted.
-      const std::vector<std::string_view> keys = paths_.keysBelowTop(move.path);
-      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        if (it->empty() || *it == "*status*") continue;
-        const std::size_t blank = edge.labelSize == 0 ? 0 : 1;
-        const std::size_t room = kQuotedBytes + 1 - std::min(kQuotedBytes + 1, edge.label.size());
-        if (blank != 0 && room != 0) edge.label += ' ';
-        edge.label.append(it->substr(0, room > blank ? room - blank : 0));
-        edge.labelSize += blank + it->size();
-      }
+      const MapEdge& above = labelOf(paths_.parent(move.path));
+      edge.label = above.label;
+      edge.labelSize = above.labelSize;
+      addWord(paths_.word(move.path), &edge);
       if (move.fromAny) edge.kind = MapEdge::From::kAny;
     }
     edges.push_back(std::move(edge));
