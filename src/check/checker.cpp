@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -63,9 +64,13 @@ std::string directiveNames() {
   return names;
 }
 
-// name=value, with control bytes escaped.
+// name=value, with control bytes escaped; a long name or value is quoted as
+// quoteText quotes it.
 std::string assignmentText(std::string_view name, std::string_view value) {
-  return escapeForDisplay(std::string(name) + "=" + std::string(value));
+  const auto part = [](std::string_view text) {
+    return text.size() > kQuotedBytes ? quoteText(text) : escapeForDisplay(text);
+  };
+  return part(name) + "=" + part(value);
 }
 
 bool isScalar(const Json::Value& value) { return !value.isArray() && !value.isObject(); }
@@ -83,44 +88,72 @@ class PathTable {
   using Id = std::size_t;
   // The empty path: the top of the file.
   static constexpr Id kTop = 0;
+  // Steps of the longest path written whole, and of those a longer one
+  // shows before its "...".
+  static constexpr std::size_t kPathSteps = 12;
+  static constexpr std::size_t kPathHead = 4;
 
-  PathTable() { steps_.push_back(Step{kTop, nullptr, 0}); }
+  PathTable() { steps_.push_back(Step{kTop, kTop, nullptr, 0}); }
 
   // The member key of the object at parent. key must outlive the table; the
   // document's own keys and literals do.
   Id member(Id parent, std::string_view key) {
-    steps_.push_back(Step{parent, key.data(), key.size()});
+    steps_.push_back(Step{parent, topOf(parent), key.data(), key.size()});
     return steps_.size() - 1;
   }
   Id element(Id parent, Json::ArrayIndex index) {
-    steps_.push_back(Step{parent, nullptr, index});
+    steps_.push_back(Step{parent, topOf(parent), nullptr, index});
     return steps_.size() - 1;
   }
 
+  Id parent(Id id) const { return steps_[id].parent; }
+
+  // The step's key when it is a word that a line must hold to reach the
+  // path's value: a key below the top-level member, neither "" nor
+  // "*status*". Else "".
+  std::string_view word(Id id) const {
+    const Step& step = steps_[id];
+    if (step.key == nullptr || step.parent == kTop) return std::string_view();
+    const std::string_view key(step.key, step.size);
+    return key == "*status*" ? std::string_view() : key;
+  }
+
   // Keys as they are ("" for the empty key) with control bytes escaped,
-  // joined by "/"; elements as [N].
+  // joined by "/"; elements as [N]. A long key is quoted as quoteText quotes
+  // it, and a path of more than kPathSteps steps shows its first and last
+  // ones around "...", so that the text stays short.
   std::string text(Id id) const {
     std::vector<Id> chain;
     for (; id != kTop; id = steps_[id].parent) chain.push_back(id);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.size() > kPathSteps) {
+      chain.erase(chain.begin() + kPathHead, chain.end() - (kPathSteps - kPathHead - 1));
+      chain.insert(chain.begin() + kPathHead, kTop);
+    }
     std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      const Step& step = steps_[*it];
-      if (step.key == nullptr) {
-        path += "[" + std::to_string(step.size) + "]";
+    for (const Id step : chain) {
+      const Step& at = steps_[step];
+      if (step != kTop && at.key == nullptr) {
+        path += "[" + std::to_string(at.size) + "]";
         continue;
       }
       if (!path.empty()) path += '/';
-      path += step.size == 0 ? "\"\""
-                             : escapeForDisplay(std::string(step.key, step.size));
+      const std::string_view key(at.key, at.size);
+      if (step == kTop) {
+        path += "...";
+      } else if (key.empty()) {
+        path += "\"\"";
+      } else {
+        path += key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
+      }
     }
     return path;
   }
 
   // The top-level member that the path starts at ("" for the top itself).
   std::string_view topKey(Id id) const {
-    for (; id != kTop && steps_[id].parent != kTop; id = steps_[id].parent) {
-    }
-    return id == kTop ? std::string_view() : std::string_view(steps_[id].key, steps_[id].size);
+    const Step& top = steps_[steps_[id].top];
+    return id == kTop ? std::string_view() : std::string_view(top.key, top.size);
   }
 
   // The keys on the path, innermost first, without the top-level member: the
@@ -135,8 +168,12 @@ class PathTable {
   }
 
  private:
+  // The step of the top-level member that a path below parent starts at.
+  Id topOf(Id parent) const { return parent == kTop ? steps_.size() : steps_[parent].top; }
+
   struct Step {
     Id parent;
+    Id top;            // the path's first step: its top-level member
     const char* key;   // null for an array element
     std::size_t size;  // the key's length, or the element's index
   };
@@ -199,7 +236,14 @@ class Checker {
  public:
   Checker(const std::string& text, const Json::Value& document, const SynonymTable& synonyms)
       : text_(text), lines_(text), document_(document), synonyms_(synonyms) {
-    for (const auto& entry : synonyms) synonymWords_.insert(entry.second);
+    for (const auto& entry : synonyms) {
+      synonymWords_.insert(entry.second);
+      // The shortest substitute that a typed line can hold whole.
+      const std::string_view substitute = entry.first;
+      if (cutTypedLine(substitute).size() < substitute.size()) continue;
+      const auto shortest = shortestSubstitute_.emplace(entry.second, substitute).first;
+      if (substitute.size() < shortest->second.size()) shortest->second = substitute;
+    }
     conditions_.push_back(Assignment{0, "", "", true});
     effects_.push_back(Assignment{0, "", "", true});
   }
@@ -240,22 +284,33 @@ class Checker {
   void checkVariables();
   void checkCommandLoops();
   void checkReservedWord(std::string_view key, const Json::Value& value, PathId path);
+  // Adds key's shortest typed word to typedLine_, and says when the line that
+  // reaches it no longer survives the console's cut.
+  void typeWord(std::string_view key, const Json::Value& value, PathId path);
   std::vector<Finding> writeFindings();
 
   // Where a member's key stands, found through its value; else the value's
   // own place.
   std::size_t keyOffset(const Json::Value& value) const;
   std::string lineAndColumn(std::size_t offset) const;
-  void add(Severity severity, std::size_t offset, std::string message, const char* code) {
-    pending_.push_back(PendingFinding{severity, offset, code,
-                                      [message = std::move(message)] { return message; }});
+  // Records a finding. Most are never written past the cap on each code, so
+  // a message that quotes the game is built only for a finding that is:
+  // message is then a callable, and what it captures must outlive run().
+  template <typename Message, typename = std::enable_if_t<std::is_invocable_v<Message>>>
+  void add(Severity severity, std::size_t offset, Message message, const char* code) {
+    pending_.push_back(PendingFinding{severity, offset, code, std::move(message)});
   }
   // A finding whose message is "PATH: detail".
-  void add(Severity severity, std::size_t offset, PathId path, std::string detail,
-           const char* code) {
+  template <typename Detail, typename = std::enable_if_t<std::is_invocable_v<Detail>>>
+  void add(Severity severity, std::size_t offset, PathId path, Detail detail, const char* code) {
     pending_.push_back(PendingFinding{
         severity, offset, code,
-        [this, path, detail = std::move(detail)] { return paths_.text(path) + ": " + detail; }});
+        [this, path, detail = std::move(detail)] { return paths_.text(path) + ": " + detail(); }});
+  }
+  // A finding whose detail is a fixed text.
+  void add(Severity severity, std::size_t offset, PathId path, std::string detail,
+           const char* code) {
+    add(severity, offset, path, [detail = std::move(detail)] { return detail; }, code);
   }
 
   const std::string& text_;
@@ -265,6 +320,12 @@ class Checker {
   PathTable paths_;
   // Views of the synonym table's words and of the document's keys.
   std::unordered_set<std::string_view> synonymWords_;
+  std::unordered_map<std::string_view, std::string_view> shortestSubstitute_;
+  // The shortest line a player can type to reach the node being walked: its
+  // words joined by blanks, at most Console::kLineBufferSize bytes of it,
+  // and the length of the whole.
+  std::string typedLine_;
+  std::size_t typedLength_ = 0;
   std::unordered_set<std::string_view> treeKeys_;
   std::unordered_map<std::size_t, std::size_t> keyAtValue_;
   // The word of each synonym entry, lower-cased.
@@ -273,6 +334,8 @@ class Checker {
   std::vector<VariableUse> sets_;
   std::vector<CommandDirective> commands_;
   std::vector<PendingFinding> pending_;
+  // The objects as written, which findings about keys point into.
+  std::vector<ObjectSite> objects_;
   AssignableValues assignable_;
   std::vector<TestedValue> tested_;
   std::vector<Assignment> conditions_;
@@ -303,7 +366,7 @@ std::vector<Finding> Checker::run() {
 bool Checker::stateMap(std::string_view variable, std::string* dot) {
   walkTopLevel();
   const std::vector<Move>& moves = moves_.movesOf(variable);
-  std::set<std::string_view> values;
+  ValueSet values;
   // The end action's moves happen once play is over.
   const auto atEnd = [this](const Move& move) { return paths_.topKey(move.path) == "end"; };
   for (const Move& move : moves) {
@@ -312,22 +375,45 @@ bool Checker::stateMap(std::string_view variable, std::string* dot) {
     values.insert(move.to);
   }
   for (const TestedValue& test : tested_) {
-    if (test.name == variable) values.insert(test.value);
+    if (test.name == variable) values.insert(moves_.canonical(test.value));
   }
   if (values.empty()) return false;
+  // Only the head of a long label is kept: the rest is counted.
+  const auto addWord = [](std::string_view word, MapEdge* edge) {
+    if (word.empty()) return;
+    const std::size_t blank = edge->labelSize == 0 ? 0 : 1;
+    const std::size_t room = kQuotedBytes + 1 - std::min(kQuotedBytes + 1, edge->label.size());
+    if (blank != 0 && room != 0) edge->label += ' ';
+    edge->label.append(word.substr(0, room > blank ? room - blank : 0));
+    edge->labelSize += blank + word.size();
+  };
+  // The labels of the nodes above s: directives, each made once from the one
+  // above it, however deep the tree and however many s: below.
+  std::unordered_map<PathId, MapEdge> labels;
+  labels.emplace(PathTable::kTop, MapEdge{});
+  const auto labelOf = [&](PathId path) -> const MapEdge& {
+    std::vector<PathId> chain;
+    PathId known = path;
+    for (; labels.count(known) == 0; known = paths_.parent(known)) chain.push_back(known);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      MapEdge label = labels.at(known);
+      addWord(paths_.word(*it), &label);
+      known = *it;
+      labels.emplace(known, std::move(label));
+    }
+    return labels.at(path);
+  };
   std::vector<MapEdge> edges;
   for (const Move& move : moves) {
     if (atEnd(move)) continue;
-    MapEdge edge{MapEdge::From::kValue, move.from, move.to, std::string()};
+    MapEdge edge{MapEdge::From::kValue, move.from, move.to, std::string(), 0};
     if (paths_.topKey(move.path) == "start") {
       edge.kind = MapEdge::From::kStart;
     } else {
-      const std::vector<std::string_view> keys = paths_.keysBelowTop(move.path);
-      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        if (it->empty() || *it == "*status*") continue;
-        if (!edge.label.empty()) edge.label += ' ';
-        edge.label += std::string(*it);
-      }
+      const MapEdge& above = labelOf(paths_.parent(move.path));
+      edge.label = above.label;
+      edge.labelSize = above.labelSize;
+      addWord(paths_.word(move.path), &edge);
       if (move.fromAny) edge.kind = MapEdge::From::kAny;
     }
     edges.push_back(std::move(edge));
@@ -385,17 +471,20 @@ std::string Checker::lineAndColumn(std::size_t offset) const {
 }
 
 void Checker::checkKeys() {
-  for (const ObjectSite& object : scanObjects(text_)) {
+  objects_ = scanObjects(text_);
+  for (const ObjectSite& object : objects_) {
     // Repeated keys: the reader keeps the last value of each.
     std::map<std::string, const MemberSite*> last;
     for (const MemberSite& site : object.members) {
       keyAtValue_[site.valueOffset] = site.keyOffset;
       const auto inserted = last.emplace(site.key, &site);
       if (!inserted.second) {
+        const MemberSite* first = inserted.first->second;
         add(Severity::kWarning, site.keyOffset,
-            "key " + quoteText(site.key) + " is repeated (first at " +
-                lineAndColumn(inserted.first->second->keyOffset) +
-                "); the earlier value is lost",
+            [this, &site, first] {
+              return "key " + quoteText(site.key) + " is repeated (first at " +
+                     lineAndColumn(first->keyOffset) + "); the earlier value is lost";
+            },
             "duplicate-key");
         inserted.first->second = &site;
       }
@@ -417,9 +506,11 @@ void Checker::checkKeys() {
       for (const MemberSite* site : group.second) {
         if (site == winner) continue;
         add(Severity::kWarning, site->keyOffset,
-            "key " + quoteText(site->key) + " collides with " + quoteText(winner->key) +
-                " after lower-casing; the value of " + quoteText(winner->key) +
-                " is kept and this one is lost",
+            [site, winner] {
+              return "key " + quoteText(site->key) + " collides with " + quoteText(winner->key) +
+                     " after lower-casing; the value of " + quoteText(winner->key) +
+                     " is kept and this one is lost";
+            },
             "case-collision");
       }
     }
@@ -497,6 +588,9 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
               ", and no synonym has it as its word",
           "untypable-key");
     }
+    const std::size_t lineSize = typedLine_.size();
+    const std::size_t lineLength = typedLength_;
+    if (!key.empty()) typeWord(key, value, childPath);
     if (value.isNull()) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "the value is null, so the member counts as absent", "null-member");
@@ -506,7 +600,47 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
     } else {
       walkRootAction(value, childPath);
     }
+    typedLine_.resize(lineSize);
+    typedLength_ = lineLength;
   }
+}
+
+void Checker::typeWord(std::string_view key, const Json::Value& value, PathId path) {
+  // A synonym may be shorter to type, or free of what cuts the key.
+  std::string_view word = key;
+  const auto substitute = shortestSubstitute_.find(key);
+  if (substitute != shortestSubstitute_.end() &&
+      (substitute->second.size() < key.size() || cutTypedLine(key).size() < key.size())) {
+    word = substitute->second;
+  }
+  const bool wasWhole = cutTypedLine(typedLine_).size() == typedLine_.size();
+  const std::string_view blank = typedLine_.empty() ? "" : " ";
+  typedLength_ += blank.size() + word.size();
+  // One byte past what the console keeps is enough to see the cut.
+  for (const std::string_view part : {blank, word}) {
+    const std::size_t room = Console::kLineBufferSize - typedLine_.size();
+    typedLine_.append(part.substr(0, std::min(room, part.size())));
+  }
+  if (!wasWhole || cutTypedLine(typedLine_).size() == typedLine_.size()) return;
+  const std::string kept = std::to_string(Console::kLineBufferSize - 1);
+  const bool nul = word.find('\0') != std::string::npos;
+  add(Severity::kWarning, keyOffset(value), path,
+      [nul, kept, wordSize = word.size(), length = typedLength_,
+       own = word.size() == typedLength_] {
+        if (nul) {
+          return std::string(
+              "no typed line can reach this key: it holds a NUL byte, where thicket ends a"
+              " typed line");
+        }
+        if (own) {
+          return "no typed line can reach this key: it is " + std::to_string(wordSize) +
+                 " bytes long, and thicket reads at most " + kept + " bytes of a typed line";
+        }
+        return "no typed line can reach this key: the shortest line that holds the words of"
+               " its path is " + std::to_string(length) + " bytes long, and thicket reads at"
+               " most " + kept + " bytes of a typed line";
+      },
+      "untypable-path");
 }
 
 void Checker::walkOverlays(const Json::Value& status, PathId path) {
@@ -608,7 +742,10 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
     // such a condition is not judged.
     if (!parsed.substituted) {
       add(Severity::kWarning, offset, conditionPath,
-          "the condition " + quoteText(text) + " holds no \"=\", so the overlay is never active",
+          [kept] {
+            return "the condition " + quoteText(kept) +
+                   " holds no \"=\", so the overlay is never active";
+          },
           "bad-condition");
     }
     return;
@@ -676,9 +813,10 @@ void Checker::checkText(const Json::Value& value, PathId path) {
         break;
       default:
         add(Severity::kNote, offset, path,
-            quoteText(text.substr(0, 2)) +
-                " is no directive (only " + directiveNames() +
-                " are), so the text after the colon is printed",
+            [letters = text.substr(0, 2)] {
+              return quoteText(letters) + " is no directive (only " + directiveNames() +
+                     " are), so the text after the colon is printed";
+            },
             "unknown-directive");
         break;
     }
@@ -731,15 +869,17 @@ void Checker::noteSet(std::string_view body, std::size_t offset, PathId path) {
   const bool nameBlank = hasOuterBlank(name);
   const bool valueBlank = literal && nameBlank && hasOuterBlank(value);
   if (!nameBlank) return;
-  std::string detail = "the name " + quoteText(name) + " " + outerBlanks(name);
-  if (valueBlank) detail += " and the value " + quoteText(value) + " " + outerBlanks(value);
-  std::string fixed = "s:" + std::string(trimBlanks(name));
-  if (equals != std::string::npos) {
-    fixed += "=" + std::string(valueBlank ? trimBlanks(value) : body.substr(equals + 1));
-  }
   add(Severity::kWarning, offset, path,
-      detail + "; blanks belong to the names and values they touch, so write " +
-          quoteText(fixed) + " unless the blanks are meant",
+      [body, name, value, equals, valueBlank] {
+        std::string detail = "the name " + quoteText(name) + " " + outerBlanks(name);
+        if (valueBlank) detail += " and the value " + quoteText(value) + " " + outerBlanks(value);
+        std::string fixed = "s:" + std::string(trimBlanks(name));
+        if (equals != std::string::npos) {
+          fixed += "=" + std::string(valueBlank ? trimBlanks(value) : body.substr(equals + 1));
+        }
+        return detail + "; blanks belong to the names and values they touch, so write " +
+               quoteText(fixed) + " unless the blanks are meant";
+      },
       "stray-blank");
 }
 
@@ -771,8 +911,10 @@ void Checker::checkSynonyms() {
     lowercaseInPlace(word);
     if (treeKeys_.count(word) == 0) {
       add(Severity::kWarning, offsetOf(*wordValue), paths_.member(entryPath, "word"),
-          quoteText(word) +
-              " is no key anywhere in the command tree, so its substitutes lead nowhere",
+          [this, i] {
+            return quoteText(entryWords_[i]) +
+                   " is no key anywhere in the command tree, so its substitutes lead nowhere";
+          },
           "unused-synonym");
     }
     const PathId subsPath = paths_.member(entryPath, "subs");
@@ -784,8 +926,10 @@ void Checker::checkSynonyms() {
       lowercaseInPlace(substitute);
       if (findDelimiter(substitute) != std::string::npos) {
         add(Severity::kWarning, offsetOf(sub), subPath,
-            "no typed word can equal the substitute " + quoteText(substitute) +
-                ", which holds the delimiter " + delimiterIn(substitute),
+            [quoted = quoteText(substitute), delimiter = delimiterIn(substitute)] {
+              return "no typed word can equal the substitute " + quoted +
+                     ", which holds the delimiter " + delimiter;
+            },
             "untypable-synonym");
       }
       const auto earlier = entryOf.find(substitute);
@@ -793,8 +937,8 @@ void Checker::checkSynonyms() {
         const std::size_t earlierEntry = earlier->second;
         pending_.push_back(PendingFinding{
             Severity::kWarning, offsetOf(sub), "conflicting-synonym",
-            [this, subPath, substitute, earlierEntry, i] {
-              return paths_.text(subPath) + ": the substitute " + quoteText(substitute) +
+            [this, subPath, substitute = quoteText(substitute), earlierEntry, i] {
+              return paths_.text(subPath) + ": the substitute " + substitute +
                      " is also listed under " + quoteText(entryWords_[earlierEntry]) +
                      "; this later word, " + quoteText(entryWords_[i]) + ", wins";
             }});
@@ -813,14 +957,18 @@ void Checker::checkVariables() {
   for (const VariableUse& use : reads_) {
     if (setNames.count(use.name) == 0) {
       add(Severity::kWarning, use.offset, use.path,
-          "the variable " + quoteText(use.name) + " is read, but no s: directive sets it",
+          [&use] {
+            return "the variable " + quoteText(use.name) + " is read, but no s: directive sets it";
+          },
           "unset-variable");
     }
   }
   for (const VariableUse& use : sets_) {
     if (readNames.count(use.name) == 0) {
       add(Severity::kWarning, use.offset, use.path,
-          "the variable " + quoteText(use.name) + " is set, but nothing reads it",
+          [&use] {
+            return "the variable " + quoteText(use.name) + " is set, but nothing reads it";
+          },
           "unread-variable");
     }
   }
@@ -832,17 +980,21 @@ void Checker::checkValues() {
     const bool valueBlank =
         hasOuterBlank(test.value) && !assignable_.canHold(test.name, test.value);
     if (nameBlank || valueBlank) {
-      std::string detail;
-      if (nameBlank) detail = "the name " + quoteText(test.name) + " " + outerBlanks(test.name);
-      if (valueBlank) {
-        detail += std::string(nameBlank ? " and " : "") + "the value " + quoteText(test.value) +
-                  " " + outerBlanks(test.value);
-      }
-      const std::string fixed = std::string(trimBlanks(test.name)) + "=" +
-                                std::string(valueBlank ? trimBlanks(test.value) : test.value);
       add(Severity::kWarning, test.offset, test.path,
-          detail + "; blanks belong to the names and values they touch, so write " +
-              quoteText(fixed) + " unless the blanks are meant",
+          [&test, nameBlank, valueBlank] {
+            std::string detail;
+            if (nameBlank) {
+              detail = "the name " + quoteText(test.name) + " " + outerBlanks(test.name);
+            }
+            if (valueBlank) {
+              detail += std::string(nameBlank ? " and " : "") + "the value " +
+                        quoteText(test.value) + " " + outerBlanks(test.value);
+            }
+            const std::string fixed = std::string(trimBlanks(test.name)) + "=" +
+                                      std::string(valueBlank ? trimBlanks(test.value) : test.value);
+            return detail + "; blanks belong to the names and values they touch, so write " +
+                   quoteText(fixed) + " unless the blanks are meant";
+          },
           "stray-blank");
       continue;
     }
@@ -850,30 +1002,32 @@ void Checker::checkValues() {
         assignable_.canHold(test.name, test.value)) {
       continue;
     }
-    const std::string tested = assignmentText(test.name, test.value);
-    std::string detail;
-    if (const std::string_view* near = assignable_.nearValue(test.name, test.value)) {
-      detail = "the game sets " + assignmentText(test.name, *near) + ", never " +
-               tested + "; values compare exactly, letter case and blanks included";
-    } else {
-      const std::set<std::string_view>& given = assignable_.valuesOf(test.name);
-      detail = "no s: directive sets " + tested + " (the game gives " + quoteText(test.name) +
-               " only ";
-      std::size_t listed = 0;
-      const std::size_t shown = given.size() <= 5 ? given.size() : 3;
-      for (const std::string_view value : given) {
-        if (listed == shown) break;
-        detail += (listed == 0 ? "" : listed + 1 == given.size() ? " and " : ", ") +
-                  quoteText(value);
-        ++listed;
-      }
-      if (given.size() > listed) {
-        detail += " and " + std::to_string(given.size() - listed) + " more";
-      }
-      detail += ")";
-    }
+    const std::string_view* near = assignable_.nearValue(test.name, test.value);
     add(Severity::kWarning, test.offset, test.path,
-        detail + ", so the overlay is never active", "never-set-value");
+        [this, &test, near] {
+          const std::string tested = assignmentText(test.name, test.value);
+          if (near != nullptr) {
+            return "the game sets " + assignmentText(test.name, *near) + ", never " + tested +
+                   "; values compare exactly, letter case and blanks included, so the overlay"
+                   " is never active";
+          }
+          const std::set<std::string_view>& given = assignable_.valuesOf(test.name);
+          std::string detail = "no s: directive sets " + tested + " (the game gives " +
+                               quoteText(test.name) + " only ";
+          std::size_t listed = 0;
+          const std::size_t shown = given.size() <= 5 ? given.size() : 3;
+          for (const std::string_view value : given) {
+            if (listed == shown) break;
+            detail += (listed == 0 ? "" : listed + 1 == given.size() ? " and " : ", ") +
+                      quoteText(value);
+            ++listed;
+          }
+          if (given.size() > listed) {
+            detail += " and " + std::to_string(given.size() - listed) + " more";
+          }
+          return detail + "), so the overlay is never active";
+        },
+        "never-set-value");
   }
 }
 
@@ -881,8 +1035,8 @@ void Checker::checkStates() {
   if (movesCapped_) return;
   // Per variable: the values reached, and the values each value is set from.
   struct Machine {
-    std::set<std::string_view> reached;
-    std::unordered_map<std::string_view, std::set<std::string_view>> fromOf;
+    ValueSet reached;
+    std::unordered_map<std::string_view, ValueSet> fromOf;
   };
   std::unordered_map<std::string_view, Machine> machines;
   for (const TestedValue& test : tested_) {
@@ -900,22 +1054,28 @@ void Checker::checkStates() {
     }
     if (it->second.reached.count(test.value) != 0) continue;
     // The values it is set from; none of them is reached either.
-    const std::set<std::string_view>& from = it->second.fromOf[test.value];
-    std::string detail = "no chain of s: directives from the start reaches " +
-                         assignmentText(test.name, test.value) +
-                         ": the game sets it only while " + quoteText(test.name) + " holds ";
-    std::size_t listed = 0;
+    const ValueSet& from = it->second.fromOf[test.value];
+    std::vector<std::string_view> named;
     for (const std::string_view value : from) {
-      if (listed == 3) {
-        detail += " or " + std::to_string(from.size() - listed) + " more";
-        break;
-      }
-      detail += (listed == 0 ? "" : listed + 1 == from.size() ? " or " : ", ") + quoteText(value);
-      ++listed;
+      if (named.size() == 3) break;
+      named.push_back(value);
     }
     add(Severity::kWarning, test.offset, test.path,
-        detail + ", and no chain reaches " + (from.size() == 1 ? "that" : "those") +
-            " either, so the overlay is never active",
+        [&test, named = std::move(named), count = from.size()] {
+          std::string detail = "no chain of s: directives from the start reaches " +
+                               assignmentText(test.name, test.value) +
+                               ": the game sets it only while " + quoteText(test.name) +
+                               " holds ";
+          for (std::size_t listed = 0; listed < named.size(); ++listed) {
+            detail += (listed == 0 ? "" : listed + 1 == count ? " or " : ", ") +
+                      quoteText(named[listed]);
+          }
+          if (count > named.size()) {
+            detail += " or " + std::to_string(count - named.size()) + " more";
+          }
+          return detail + ", and no chain reaches " + (count == 1 ? "that" : "those") +
+                 " either, so the overlay is never active";
+        },
         "unreachable-value");
   }
 }
@@ -951,16 +1111,18 @@ bool Checker::mayReach(const CommandDirective& command, WorkBudget& budget) cons
 }
 
 std::string Checker::conditionsText(std::size_t step) const {
-  std::vector<std::string> texts;
-  for (; step != 0; step = conditions_[step].before) {
-    texts.push_back(assignmentText(conditions_[step].name, conditions_[step].value));
-  }
+  std::vector<std::size_t> steps;
+  for (; step != 0; step = conditions_[step].before) steps.push_back(step);
+  std::reverse(steps.begin(), steps.end());
+  // Overlays may nest deep: the outermost few are named.
+  const std::size_t named = steps.size() <= 4 ? steps.size() : 3;
   std::string joined;
-  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+  for (std::size_t i = 0; i < named; ++i) {
     if (!joined.empty()) joined += " and ";
-    joined += *it;
+    joined += assignmentText(conditions_[steps[i]].name, conditions_[steps[i]].value);
   }
-  return joined + (texts.size() == 1 ? " holds" : " hold");
+  if (named < steps.size()) joined += " and " + std::to_string(steps.size() - named) + " more";
+  return joined + (steps.size() == 1 ? " holds" : " hold");
 }
 
 void Checker::checkCommandLoops() {
@@ -985,9 +1147,11 @@ void Checker::checkCommandLoops() {
     if (selectsActionAt(tree, synonyms_, kNoVariables, Overlays::kNone, command.line,
                         command.offset, scratch, budget)) {
       add(Severity::kWarning, command.offset, command.path,
-          "the line " + quoteText(command.line) +
-              " of this c: directive selects the action that holds it, so it runs itself"
-              " until the nesting limit stops it",
+          [&command] {
+            return "the line " + quoteText(command.line) +
+                   " of this c: directive selects the action that holds it, so it runs itself"
+                   " until the nesting limit stops it";
+          },
           "command-loop");
       continue;
     }
@@ -1005,10 +1169,12 @@ void Checker::checkCommandLoops() {
     if (selectsActionAt(tree, synonyms_, variables, Overlays::kByCondition, command.line,
                         command.offset, scratch, budget)) {
       add(Severity::kWarning, command.offset, command.path,
-          "while " + conditionsText(command.conditions) + ", the line " +
-              quoteText(command.line) +
-              " of this c: directive selects the action that holds it, so it runs itself"
-              " until the nesting limit stops it",
+          [this, &command] {
+            return "while " + conditionsText(command.conditions) + ", the line " +
+                   quoteText(command.line) +
+                   " of this c: directive selects the action that holds it, so it runs"
+                   " itself until the nesting limit stops it";
+          },
           "command-loop");
     }
   }

@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +37,15 @@ struct CheckRun {
   int status = -1;  // the exit status, or -1 when ended by a signal
   std::size_t outBytes = 0;
   std::size_t outLines = 0;
+  std::size_t longestLine = 0;
   std::string lastLine;
   long peakKb = 0;
 };
 
-// Runs thicket-check on path with standard input at its end. Standard output
-// is counted, not kept, but for its last line.
-CheckRun check(const fs::path& path) {
+// Runs thicket-check on path, after options, with standard input at its end.
+// Standard output is counted, not kept, but for its last line and the length
+// of its longest.
+CheckRun check(const fs::path& path, const std::vector<std::string>& options = {}) {
   CheckRun run;
   int out[2];
   if (pipe(out) != 0) {
@@ -53,7 +57,11 @@ CheckRun check(const fs::path& path) {
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0) _exit(120);
     close(out[0]);
-    execl(THICKET_CHECK_BINARY, THICKET_CHECK_BINARY, path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(THICKET_CHECK_BINARY)};
+    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    execv(THICKET_CHECK_BINARY, argv.data());
     _exit(121);
   }
   close(out[1]);
@@ -64,6 +72,7 @@ CheckRun check(const fs::path& path) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
   std::string line;
+  std::size_t lineBytes = 0;
   char buffer[1 << 16];
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -79,10 +88,13 @@ CheckRun check(const fs::path& path) {
     for (ssize_t i = 0; i < got; ++i) {
       if (buffer[i] == '\n') {
         ++run.outLines;
+        run.longestLine = std::max(run.longestLine, lineBytes);
+        lineBytes = 0;
         run.lastLine.swap(line);
         line.clear();
-      } else if (line.size() < 4096) {
-        line += buffer[i];
+      } else {
+        ++lineBytes;
+        if (line.size() < 4096) line += buffer[i];
       }
     }
   }
@@ -125,11 +137,13 @@ std::string manyKeys(std::size_t keys, const std::string& tail) {
   return game + "}" + tail + "}";
 }
 
-// One key of keyBytes letters above an array of texts copies of text.
+// One key of keyBytes letters above an array of texts copies of text. The
+// synonym "k" makes the key typable, however long it is.
 std::string longKeyOverTexts(const std::string& start, std::size_t keyBytes,
                              std::size_t texts, const std::string& text) {
-  std::string game =
-      "{\"synonyms\":[]," + start + "\"game\":{\"" + std::string(keyBytes, 'k') + "\":[";
+  const std::string key(keyBytes, 'k');
+  std::string game = "{\"synonyms\":[{\"word\":\"" + key + "\",\"subs\":[\"k\"]}]," + start +
+                     "\"game\":{\"" + key + "\":[";
   for (std::size_t i = 0; i < texts; ++i) {
     if (i > 0) game += ',';
     game += "\"" + text + "\"";
@@ -280,6 +294,49 @@ TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
     EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine;
     std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
     EXPECT_LT(run.peakKb, c.peakKb);
+  }
+}
+
+// One long text met by many findings or moves: each finding quotes its head
+// only, and is built only when written; the map names its node by a number.
+TEST_F(Shapes, OneLongTextMetManyTimesStaysShort) {
+  const std::string mega(1 << 20, 'v');
+  std::string overKey = "{\"synonyms\":[],\"game\":{\"" + mega + "\":{";
+  std::string givenOnce =
+      "{\"synonyms\":[],\"start\":\"%x%\",\"game\":{\"go\":\"s:x=" + mega + "\"";
+  std::string movesFrom = "{\"synonyms\":[],\"game\":{\"*status*\":{\"*if*\":\"x=" + mega + "\"";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    overKey += (i > 0 ? ",\"k" : "\"k") + n + "\":null";
+    givenOnce += ",\"k" + n + "\":{\"*status*\":{\"*if*\":\"x=a" + n + "\",\"look\":\"t\"}}";
+    movesFrom += ",\"w" + n + "\":\"s:x=" + n + "\"";
+  }
+  overKey += "}}}";
+  givenOnce += "}}";
+  movesFrom += "},\"go\":\"s:x=" + mega + "\"}}";
+  struct Case {
+    const char* what;
+    const std::string& game;
+    std::vector<std::string> options;
+    int status;
+    std::size_t lines;
+  };
+  const Case kCases[] = {
+      {"a 1 MB key above 20,000 findings", overKey, {}, 2, 1 + kMaxFindingsPerCode + 1},
+      {"a 1 MB value quoted by 20,000 findings", givenOnce, {}, 2, kMaxFindingsPerCode + 1},
+      {"a 1 MB condition above 20,000 moves", movesFrom, {}, 0, 0},
+      {"the map of those moves", movesFrom, {"--map", "x"}, 0, 2 * 20000 + 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(write(c.game), c.options);
+    EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.lines, run.outLines);
+    EXPECT_LT(run.longestLine, 1000u) << run.lastLine.substr(0, 300);
+    std::printf("  %s: peak memory %ld kB, %zu bytes written\n", c.what, run.peakKb,
+                run.outBytes);
+    EXPECT_LT(run.peakKb, 256 * kMiB);
   }
 }
 

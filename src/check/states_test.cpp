@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "check/text_scan.h"
+
 namespace {
 
 struct MoveCase {
@@ -49,10 +51,10 @@ TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
 TEST(MapDot, QuotesValuesAndWritesEachEdgeOnce) {
   using From = MapEdge::From;
   const std::vector<MapEdge> edges = {
-      {From::kStart, "", "a \"b\"", ""},
-      {From::kValue, "a \"b\"", "c\\", "go north"},
-      {From::kValue, "a \"b\"", "c\\", "go north"},
-      {From::kAny, "", "", "reset"},
+      {From::kStart, "", "a \"b\"", "", 0},
+      {From::kValue, "a \"b\"", "c\\", "go north", 8},
+      {From::kValue, "a \"b\"", "c\\", "go north", 8},
+      {From::kAny, "", "", "reset", 5},
   };
   EXPECT_EQ(
       "digraph \"v\" {\n"
@@ -68,6 +70,35 @@ TEST(MapDot, QuotesValuesAndWritesEachEdgeOnce) {
       "  \"%any\" -> \"\" [label=\"reset\"];\n"
       "}\n",
       mapDot("v", {"", "a \"b\"", "c\\"}, {"", "a \"b\""}, edges));
+}
+
+// A long value is named by a number and shown by its head, as is a long
+// label, so that no line repeats a long text.
+TEST(MapDot, ShowsLongValuesAndLabelsByTheirHead) {
+  using From = MapEdge::From;
+  const std::string value(70, 'v');
+  const std::string words = "go " + std::string(kQuotedBytes, 'w');
+  const std::vector<MapEdge> edges = {
+      {From::kStart, "", value, "", 0},
+      {From::kValue, value, "b", words.substr(0, kQuotedBytes + 1), 5000},
+  };
+  const std::string head(kQuotedBytes, 'v');
+  EXPECT_EQ(
+      "digraph \"v\" {\n"
+      "  rankdir=LR;\n"
+      "  node [shape=box, style=rounded];\n"
+      "  \"%start\" [shape=point, label=\"\"];\n"
+      "  \"b\" [label=\"b\", style=\"rounded,dashed\"];\n"
+      "  \"%1\" [label=\"\\\"" + head + "...\\\" (70 bytes)\"];\n"
+      "  \"%start\" -> \"%1\";\n"
+      "  \"%1\" -> \"b\" [label=\"\\\"go " + std::string(kQuotedBytes - 3, 'w') +
+          "...\\\" (5000 bytes)\"];\n"
+      "}\n",
+      mapDot("v", {"b", value}, {"", value}, edges));
+  // The graph's name is a DOT string too.
+  const std::string name =
+      "digraph \"\\\"" + std::string(kQuotedBytes, 'n') + "...\\\" (61 bytes)\" {\n";
+  EXPECT_EQ(name, mapDot(std::string(kQuotedBytes + 1, 'n'), {}, {}, {}).substr(0, name.size()));
 }
 
 TEST(StateMoves, KeepsAtMostTheCapOfMoves) {

@@ -28,7 +28,16 @@ bool readsAsOrdinaryPercent(std::string_view text, std::size_t at) {
   return next != '%' && isDelimiter(next);
 }
 
-std::string quoteText(std::string_view text) {
+std::string_view quotedPart(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return text;
+  std::size_t size = kQuotedBytes;
+  // The byte at size would continue a character begun before it; a
+  // character holds at most four bytes.
+  while (size > kQuotedBytes - 3 && (static_cast<unsigned char>(text[size]) & 0xc0) == 0x80) --size;
+  return text.substr(0, size);
+}
+
+std::string quoteWhole(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size());
   for (const char c : text) {
@@ -36,4 +45,13 @@ std::string quoteText(std::string_view text) {
     quoted += c;
   }
   return '"' + escapeForDisplay(quoted) + '"';
+}
+
+std::string quoteText(std::string_view text) { return quoteText(text, text.size()); }
+
+std::string quoteText(std::string_view head, std::size_t size) {
+  if (size <= kQuotedBytes) return quoteWhole(head.substr(0, size));
+  std::string quoted = quoteWhole(quotedPart(head));
+  quoted.insert(quoted.size() - 1, "...");
+  return quoted + " (" + std::to_string(size) + " bytes)";
 }

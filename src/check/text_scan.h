@@ -31,8 +31,27 @@ TextReferences scanReferences(const std::string& text);
 // this; substitution pairs every sign left to right.
 bool readsAsOrdinaryPercent(std::string_view text, std::size_t at);
 
+// Bytes of a text that a message quotes; a longer text is quoted by its
+// first ones, so that a message stays short whatever the game holds.
+constexpr std::size_t kQuotedBytes = 60;
+
+// The first bytes of text that a quote shows: all of it up to kQuotedBytes,
+// else at most kQuotedBytes, cut before a UTF-8 character that would not fit
+// whole.
+std::string_view quotedPart(std::string_view text);
+
 // text in double quotes, with quotes, backslashes and control bytes escaped
-// so that the message stays on one line.
+// so that it stays on one line, however long. The map names its nodes so,
+// since two names must never look alike.
+std::string quoteWhole(std::string_view text);
+
+// text quoted as quoteWhole quotes it when it is at most kQuotedBytes long;
+// a longer one shows its quotedPart, "..." and its length, as in
+// "aaaa..." (3000000 bytes). Every message quotes the game's texts so.
 std::string quoteText(std::string_view text);
+
+// The same for a text of size bytes that is not at hand whole: head holds
+// its first bytes, at least kQuotedBytes + 1 of them when size is larger.
+std::string quoteText(std::string_view head, std::size_t size);
 
 #endif  // CHECK_TEXT_SCAN_H_

@@ -1,5 +1,6 @@
 #include "check/thicket_check.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -60,9 +61,40 @@ std::string syntaxErrorPlace(const std::string& message) {
   return ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
+// Writes text to out; false once out has failed, with the reason (an errno
+// value) in *error. A failed stream is not written again.
+bool writeOut(std::ostream& out, const std::string& text, int* error) {
+  if (*error != 0) return false;
+  errno = 0;
+  out << text;
+  if (out) return true;
+  *error = errno != 0 ? errno : EIO;
+  return false;
+}
+
+bool flushOut(std::ostream& out, int* error) {
+  if (*error != 0) return false;
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  *error = errno != 0 ? errno : EIO;
+  return false;
+}
+
+// The status of a run whose output could not be written.
+int reportWriteError(int error, std::ostream& err) {
+  err << "thicket-check: write error: " << std::strerror(error) << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int checkFile(const std::string& path, std::ostream& out) {
+  int error = 0;
+  return checkFile(path, out, &error);
+}
+
+int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   // The file is read once: a pipe or a FIFO gives its bytes only once, and
   // the findings are placed in the very text that was loaded.
   std::string text;
@@ -78,7 +110,7 @@ int checkFile(const std::string& path, std::ostream& out) {
   if (!loaded) {
     const Finding finding{Severity::kError, kNoOffset, withoutTrailingLineEnds(message),
                           "load-error"};
-    out << formatFinding(path + syntaxErrorPlace(message), nullptr, finding);
+    writeOut(out, formatFinding(path + syntaxErrorPlace(message), nullptr, finding), writeError);
     return 1;
   }
   // The document keeps the offsets of its values; the text gives them lines
@@ -87,7 +119,7 @@ int checkFile(const std::string& path, std::ostream& out) {
   int status = 0;
   for (const Finding& finding : checkGame(text, document, synonyms)) {
     if (finding.severity == Severity::kWarning) status = 2;
-    out << formatFinding(path, &lines, finding);
+    if (!writeOut(out, formatFinding(path, &lines, finding), writeError)) break;
   }
   return status;
 }
@@ -117,8 +149,8 @@ int mapFile(const std::string& path, const std::string& variable, std::ostream& 
         << quoteText(variable) << "\n";
     return 1;
   }
-  out << dot;
-  out.flush();
+  int error = 0;
+  if (!writeOut(out, dot, &error) || !flushOut(out, &error)) return reportWriteError(error, err);
   return 0;
 }
 
@@ -141,11 +173,14 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
       }
       mapping = true;
       variable = argv[++i];
-    } else if (options && arg == "--help") {
-      out << kUsage;
-      return 0;
-    } else if (options && arg == "--version") {
-      out << "thicket-check " << kThicketCheckVersion << "\n";
+    } else if (options && (arg == "--help" || arg == "--version")) {
+      const std::string text = arg == "--help"
+                                   ? std::string(kUsage)
+                                   : std::string("thicket-check ") + kThicketCheckVersion + "\n";
+      int error = 0;
+      if (!writeOut(out, text, &error) || !flushOut(out, &error)) {
+        return reportWriteError(error, err);
+      }
       return 0;
     } else if (options && !arg.empty() && arg[0] == '-') {
       err << "thicket-check: unknown option " << escapeForDisplay(arg) << "\n"
@@ -165,14 +200,17 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
     return mapFile(files[0], variable, out, err);
   }
   int status = 0;
+  int error = 0;
   for (const std::string& path : files) {
-    const int fileStatus = checkFile(path, out);
+    const int fileStatus = checkFile(path, out, &error);
+    // No later finding could be shown.
+    if (error != 0) break;
     if (fileStatus == 1 || status == 1) {
       status = 1;
     } else if (fileStatus == 2) {
       status = 2;
     }
   }
-  out.flush();
+  if (!flushOut(out, &error)) return reportWriteError(error, err);
   return status;
 }

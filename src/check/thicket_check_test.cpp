@@ -1,7 +1,12 @@
 #include "check/thicket_check.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +69,74 @@ TEST(CheckFile, ReadsAPipeOnce) {
                 ":2:18: warning: key \"a\" is repeated (first at line 2, column 9); the"
                 " earlier value is lost [duplicate-key]\n",
             out.str());
+}
+
+// Runs thicket-check with args, standard input empty and standard output on
+// /dev/full; returns the status and sets *err to what it wrote on standard
+// error.
+int runIntoFullDevice(const std::vector<std::string>& args, std::string* err) {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("/dev/full", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errPipe[1], 2) < 0) {
+      _exit(120);
+    }
+    close(errPipe[0]);
+    std::vector<char*> argv{const_cast<char*>(THICKET_CHECK_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(THICKET_CHECK_BINARY, argv.data());
+    _exit(121);
+  }
+  close(errPipe[1]);
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(errPipe[0], buffer, sizeof buffer)) > 0) {
+    err->append(buffer, static_cast<std::size_t>(got));
+  }
+  close(errPipe[0]);
+  int raw = 0;
+  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Whatever it was to write, a run whose output fails says so and fails.
+TEST(RunThicketCheck, ReportsAnOutputThatCannotBeWritten) {
+  char dir[] = "/tmp/thicket-check-full-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string warned = std::string(dir) + "/warned.json";
+  const std::string clean = std::string(dir) + "/clean.json";
+  std::ofstream(warned) << "{\"synonyms\":[],\"game\":{\"look\":\"s:room=hall\",\"*status*\":"
+                           "{\"*if*\":\"room=hall\",\"go\":\"%x%\"}}}";
+  std::ofstream(clean) << "{\"synonyms\":[],\"game\":{\"look\":\"Dark.\"}}";
+  const std::string kFull = "thicket-check: write error: No space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"--help"}, 1, kFull},
+      {{"--version"}, 1, kFull},
+      {{"--map", "room", warned}, 1, kFull},
+      {{warned}, 1, kFull},
+      {{clean, warned, clean}, 1, kFull},
+      {{"no-such-file.json"}, 1, kFull},
+      // Nothing to write: nothing fails.
+      {{clean}, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    std::string err;
+    EXPECT_EQ(c.status, runIntoFullDevice(c.args, &err));
+    EXPECT_EQ(c.err, err);
+  }
+  std::remove(warned.c_str());
+  std::remove(clean.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
