@@ -256,9 +256,9 @@ class Watcher : public PlayObserver {
   Session* session_ = nullptr;
 };
 
-std::string joinLines(const std::vector<const std::string*>& lines, std::size_t count) {
+std::string joinLines(const std::vector<const std::string*>& lines) {
   std::string text;
-  for (std::size_t i = 0; i < count && i < lines.size(); ++i) text += *lines[i] + "\n";
+  for (const std::string* line : lines) text += *line + "\n";
   return text;
 }
 
@@ -276,10 +276,12 @@ struct Shortest {
   std::uint64_t times = 0;
   std::size_t lines = 0;
   std::string walkthrough;
-  void offer(const std::string& text, std::size_t count) {
-    if (times++ == 0 || count < lines) {
-      lines = count;
-      walkthrough = text;
+  // Keeps typed as the walkthrough if it is the first or the shortest yet;
+  // it is joined only then.
+  void offer(const std::vector<const std::string*>& typed) {
+    if (times++ == 0 || typed.size() < lines) {
+      lines = typed.size();
+      walkthrough = joinLines(typed);
     }
   }
 };
@@ -387,8 +389,7 @@ void Explorer::random(ExploreReport* report) {
   // After each line, what it hit.
   watcher_.onLinePlayed = [&](const std::string& line) {
     for (Bound bound : watcher_.bounds) {
-      runaways[Problem{bound, line}].offer(joinLines(source.typed, source.typed.size()),
-                                           source.typed.size());
+      runaways[Problem{bound, line}].offer(source.typed);
     }
   };
   for (std::uint64_t run = 0; run < options_.runs; ++run) {
@@ -401,8 +402,7 @@ void Explorer::random(ExploreReport* report) {
     watcher_.start(&session);
     playGame(session, tree_, document_);
     if (watcher_.ending != nullptr) {
-      endings[watcher_.ending].offer(joinLines(source.typed, source.typed.size()),
-                                     source.typed.size());
+      endings[watcher_.ending].offer(source.typed);
     }
     lines += source.typed.size();
     session.synonyms.swap(synonyms_);
@@ -513,7 +513,8 @@ class StateSearch {
   // walkthrough made by file, then their count.
   std::string softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
                         bool* found) const;
-  // Each line stopped by a bound, with the shortest walkthrough that shows it.
+  // Each line stopped by a bound; the first kMaxListed with the shortest
+  // walkthrough that shows it.
   std::map<Problem, Shortest> runaways() const;
   // The lines that reach state id from the start.
   std::string walkthrough(std::uint32_t id) const;
@@ -598,6 +599,7 @@ class StateSearch {
   std::size_t vectorBytes_ = 0;  // what the states' vectors hold
   std::uint64_t tried_ = 0;
   std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
+  std::uint64_t unanswered_ = 0; // plays that asked more than kMaxReadsPerStep questions
   bool statesCapped_ = false;
   bool linesCapped_ = false;
   bool memoryCapped_ = false;
@@ -682,7 +684,10 @@ std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
                                  const Step& step) {
   // A line that asked more than its answers: thicket would read the next
   // line of the walkthrough as one more answer, so no walkthrough goes on.
-  if (session.console.inputEnded()) return kNone;
+  if (session.console.inputEnded()) {
+    ++unanswered_;
+    return kNone;
+  }
   const Json::Value* ending = session.running ? nullptr : watcher_.ending;
   if (ending != nullptr) {
     if (const auto it = endingStates_.find(ending); it != endingStates_.end()) return it->second;
@@ -837,6 +842,11 @@ std::string StateSearch::summary() const {
     text += "explore-all: stopped at " + std::to_string(options_.maxStates) +
             " states (--max-states)" + unsearched;
   }
+  if (unanswered_ > 0) {
+    text += "explore-all: " + std::to_string(unanswered_) + " lines asked more than " +
+            std::to_string(kMaxReadsPerStep) + " questions; what follows them is not searched" +
+            unsearched;
+  }
   if (crowded_ > 0) {
     text += "explore-all: " + std::to_string(crowded_) + " states had more than " +
             std::to_string(kMaxLinesPerState) + " lines to try; the rest were not tried" +
@@ -858,7 +868,10 @@ std::vector<std::uint32_t> StateSearch::endings() const {
 
 std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
                                    bool* found) const {
-  if (stopped() || statesCapped_ || crowded_ > 0 || vocabulary_.cut || ends.empty()) return "";
+  if (stopped() || statesCapped_ || crowded_ > 0 || unanswered_ > 0 || vocabulary_.cut ||
+      ends.empty()) {
+    return "";
+  }
   // States from which an ending can be reached, found backwards from the endings.
   std::vector<std::vector<std::uint32_t>> previous(states_.size());
   for (std::uint32_t from = 0; from < states_.size(); ++from) {
@@ -902,12 +915,15 @@ std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const
 }
 
 std::map<Problem, Shortest> StateSearch::runaways() const {
+  // In the order of the report, which lists kMaxListed with walkthroughs.
   std::map<Problem, Shortest> found;
   for (const auto& [where, seen] : runaways_) {
     Shortest& shortest = found[Problem{where.first, vocabulary_.commands[where.second]}];
     shortest.times = seen.times;
     shortest.lines = seen.depth;
-    shortest.walkthrough = walkthrough(seen.from) + linesOf(seen.step);
+    if (found.size() <= kMaxListed) {
+      shortest.walkthrough = walkthrough(seen.from) + linesOf(seen.step);
+    }
   }
   return found;
 }

@@ -256,14 +256,17 @@ TEST_F(Explore, SearchSaysWhenItReachedItsStateBound) {
 }
 
 TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
-  // A counter that runs for ever, an ending at the first step, and a wide
-  // state: 150 commands ask a question that has 100 answers to try.
+  // A counter that runs for ever, an ending at the first step, a line that
+  // asks questions without end, and a wide state: 150 commands ask a
+  // question that has 100 answers to try.
   std::string wide;
   for (int i = 0; i < 150; ++i) wide += ", \"ask" + std::to_string(i) + "\": \"s:x\"";
   std::string tested;
   for (int i = 0; i < 100; ++i) tested += ", {\"*if*\": \"x=v" + std::to_string(i) + "\"}";
   const std::string counter =
       R"({"synonyms": [], "game": {"count": "s:n=%n%1", "quit": "e:Bye.", "": "?"}})";
+  const std::string asking =
+      R"({"synonyms": [], "game": {"ask": ["s:a", "s:b", "c:ask"], "quit": "e:Bye.", "": "?"}})";
   const std::string widest = R"({"synonyms": [], "game": {"quit": "e:Bye.")" + wide +
                              R"(, "*status*": [{"*if*": "x=none"})" + tested + "]}}";
   struct Case {
@@ -284,6 +287,10 @@ TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
        "explore-all: stopped after 30 lines tried (--max-lines); soft-locks are not searched\n"},
       {"memory", counter, kNoBound, kNoBound, 20000, " states, holding over 20000 bytes (--max-memory); "
        "soft-locks are not searched\n"},
+      {"questions", asking, kNoBound, kNoBound, kNoBound,
+       "explore-all: 2 states, 2 lines tried\n"
+       "explore-all: 1 lines asked more than 100 questions; what follows them is not searched; "
+       "soft-locks are not searched\n"},
       {"lines of one state", widest, 1, kNoBound, kNoBound,
        "explore-all: 1 states, 10000 lines tried\n"
        "explore-all: stopped at 1 states (--max-states); soft-locks are not searched\n"
@@ -301,7 +308,7 @@ TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
     const ExploreReport report = run(options);
     EXPECT_NE(std::string::npos, report.text.find(c.summary)) << report.text;
     EXPECT_EQ(std::string::npos, report.text.find("soft-lock:")) << report.text;
-    if (c.game == counter) {
+    if (c.game != widest) {
       EXPECT_NE(std::string::npos, report.text.find("ending: game/quit \"e:Bye.\", fewest lines 1"))
           << report.text;
     }
