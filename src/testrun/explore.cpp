@@ -1,6 +1,7 @@
 #include "testrun/explore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <istream>
@@ -8,13 +9,17 @@
 #include <ostream>
 #include <set>
 #include <streambuf>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "actions/directive.h"
 #include "actions/execute_action.h"
 #include "actions/play_game.h"
 #include "actions/session.h"
+#include "console/console.h"
+#include "console/escape.h"
 #include "match/command_tree.h"
 #include "testrun/coverage.h"
 
@@ -24,9 +29,7 @@ constexpr char kStatusKey[] = "*status*";
 constexpr char kIfKey[] = "*if*";
 constexpr char kRemainder[] = "remainder";
 
-// Command paths gathered at most, and words in one path at most: a huge game
-// is explored through its first lines of vocabulary rather than not at all.
-constexpr std::size_t kMaxCommands = 5000;
+// Words in one command path at most.
 constexpr std::size_t kMaxPathWords = 6;
 // Problems of one kind listed at most.
 constexpr std::size_t kMaxListed = 20;
@@ -88,14 +91,40 @@ class LineBuffer : public std::streambuf {
   std::string current_;
 };
 
+// Whether line, written as one line of a walkthrough, reaches the game as it
+// stands: the console cuts a line at a NUL and after 1023 bytes, skips an
+// empty one, ends one at a line feed and takes a carriage return before it
+// for part of the line end.
+bool typedWhole(std::string_view line) {
+  return !line.empty() && cutTypedLine(line).size() == line.size() &&
+         line.find('\n') == std::string_view::npos && line.back() != '\r';
+}
+
+// The lines of vocabulary gathered so far, of one kind, and those left out.
+struct Gathered {
+  std::set<std::string> lines;
+  std::set<std::string> untypable;
+  bool cut = false;
+
+  void offer(const std::string& line) {
+    if (!typedWhole(line)) {
+      untypable.insert(line);
+    } else if (lines.size() < kMaxVocabularyLines) {
+      lines.insert(line);
+    } else if (lines.count(line) == 0) {
+      cut = true;
+    }
+  }
+};
+
 void gatherPaths(const Json::Value& node, const std::string& prefix, std::size_t words,
-                 std::set<std::string>* lines) {
-  for (auto it = node.begin(); it != node.end() && lines->size() < kMaxCommands; ++it) {
+                 Gathered* commands) {
+  for (auto it = node.begin(); it != node.end(); ++it) {
     const std::string key = it.name();
     const Json::Value& value = *it;
     if (key == kStatusKey) {
       const auto overlay = [&](const Json::Value& element) {
-        if (element.isObject()) gatherPaths(element, prefix, words, lines);
+        if (element.isObject()) gatherPaths(element, prefix, words, commands);
       };
       if (value.isArray()) {
         for (const Json::Value& element : value) overlay(element);
@@ -106,14 +135,17 @@ void gatherPaths(const Json::Value& node, const std::string& prefix, std::size_t
     }
     if (key == kIfKey || value.isNull()) continue;
     const std::string line = key.empty() ? prefix : prefix.empty() ? key : prefix + " " + key;
-    if (!line.empty()) lines->insert(line);
-    if (value.isObject() && !key.empty() && words + 1 < kMaxPathWords) {
-      gatherPaths(value, line, words + 1, lines);
+    if (!line.empty()) commands->offer(line);
+    // A path that a line cannot carry is no prefix of one that it can.
+    const bool extensible = cutTypedLine(line).size() == line.size() &&
+                            line.find('\n') == std::string::npos;
+    if (value.isObject() && !key.empty() && words + 1 < kMaxPathWords && extensible) {
+      gatherPaths(value, line, words + 1, commands);
     }
   }
 }
 
-void gatherAnswers(const Json::Value& node, std::set<std::string>* answers) {
+void gatherAnswers(const Json::Value& node, Gathered* answers) {
   if (!node.isObject()) return;
   for (auto it = node.begin(); it != node.end(); ++it) {
     const Json::Value& value = *it;
@@ -129,7 +161,7 @@ void gatherAnswers(const Json::Value& node, std::set<std::string>* answers) {
         const std::size_t equals = text.find('=');
         if (equals != std::string::npos && equals + 1 < text.size() &&
             text.find('%', equals) == std::string::npos) {
-          answers->insert(text.substr(equals + 1));
+          answers->offer(text.substr(equals + 1));
         }
       }
       gatherAnswers(element, answers);
@@ -156,14 +188,29 @@ std::string boundName(Bound bound) {
   return "";
 }
 
-// A text on one line, cut short.
+// A text on one line with nothing a terminal acts on, cut short before a
+// character rather than inside it.
 std::string shortText(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (shown.size() >= 60) return shown + "...";
-    shown += c < 0x20 ? ' ' : static_cast<char>(c);
+  constexpr std::size_t kShown = 60;
+  if (text.size() <= kShown) return escapeForDisplay(text);
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  return escapeForDisplay(std::string_view(text).substr(0, cut)) + "...";
+}
+
+// Notes on the vocabulary that make a report's reader see what was not tried.
+std::string vocabularyNotes(const Vocabulary& vocabulary) {
+  std::string notes;
+  if (vocabulary.cut) {
+    notes += "explore: vocabulary cut to its first " + std::to_string(kMaxVocabularyLines) +
+             " commands and " + std::to_string(kMaxVocabularyLines) + " answers\n";
   }
-  return shown;
+  if (vocabulary.untypable > 0) {
+    notes += "explore: " + std::to_string(vocabulary.untypable) +
+             " lines of vocabulary left out: no typed line carries them "
+             "(a NUL, a line end, or over 1023 bytes)\n";
+  }
+  return notes;
 }
 
 // Watches one play: coverage, the ending reached and the bounds hit.
@@ -209,21 +256,32 @@ class Watcher : public PlayObserver {
   Session* session_ = nullptr;
 };
 
-std::string joinLines(const std::vector<const std::string*>& lines, std::size_t count) {
+std::string joinLines(const std::vector<const std::string*>& lines) {
   std::string text;
-  for (std::size_t i = 0; i < count && i < lines.size(); ++i) text += *lines[i] + "\n";
+  for (const std::string* line : lines) text += *line + "\n";
   return text;
 }
+
+// A line that a bound stopped, by the bound.
+struct Problem {
+  Bound bound;
+  std::string line;
+  bool operator<(const Problem& o) const {
+    return bound != o.bound ? bound < o.bound : line < o.line;
+  }
+};
 
 // The shortest walkthrough seen for one finding.
 struct Shortest {
   std::uint64_t times = 0;
   std::size_t lines = 0;
   std::string walkthrough;
-  void offer(const std::string& text, std::size_t count) {
-    if (times++ == 0 || count < lines) {
-      lines = count;
-      walkthrough = text;
+  // Keeps typed as the walkthrough if it is the first or the shortest yet;
+  // it is joined only then.
+  void offer(const std::vector<const std::string*>& typed) {
+    if (times++ == 0 || typed.size() < lines) {
+      lines = typed.size();
+      walkthrough = joinLines(typed);
     }
   }
 };
@@ -250,14 +308,6 @@ class Explorer {
   void all(ExploreReport* report);
 
  private:
-  struct Problem {
-    Bound bound;
-    std::string line;
-    bool operator<(const Problem& o) const {
-      return bound != o.bound ? bound < o.bound : line < o.line;
-    }
-  };
-
   std::string file(ExploreReport* report, const std::string& what, const std::string& lines) {
     const std::string path = stem_ + "." + what + ".walkthrough";
     report->files.push_back(WalkthroughFile{path, lines});
@@ -339,8 +389,7 @@ void Explorer::random(ExploreReport* report) {
   // After each line, what it hit.
   watcher_.onLinePlayed = [&](const std::string& line) {
     for (Bound bound : watcher_.bounds) {
-      runaways[Problem{bound, line}].offer(joinLines(source.typed, source.typed.size()),
-                                           source.typed.size());
+      runaways[Problem{bound, line}].offer(source.typed);
     }
   };
   for (std::uint64_t run = 0; run < options_.runs; ++run) {
@@ -353,8 +402,7 @@ void Explorer::random(ExploreReport* report) {
     watcher_.start(&session);
     playGame(session, tree_, document_);
     if (watcher_.ending != nullptr) {
-      endings[watcher_.ending].offer(joinLines(source.typed, source.typed.size()),
-                                     source.typed.size());
+      endings[watcher_.ending].offer(source.typed);
     }
     lines += source.typed.size();
     session.synonyms.swap(synonyms_);
@@ -364,7 +412,7 @@ void Explorer::random(ExploreReport* report) {
   report->text += "explore: " + std::to_string(options_.runs) + " runs of at most " +
                   std::to_string(options_.steps) + " lines, seed " +
                   std::to_string(options_.seed) + ": " + std::to_string(lines) +
-                  " lines typed\n";
+                  " lines typed\n" + vocabularyNotes(vocabulary_);
   if (endings.empty()) report->text += "ending: none reached\n";
   std::vector<std::pair<const Json::Value*, const Shortest*>> sorted;
   for (const auto& [value, seen] : endings) sorted.emplace_back(value, &seen);
@@ -382,238 +430,541 @@ void Explorer::random(ExploreReport* report) {
   reportRunaways(report, "random-", runaways);
 }
 
-// Answers every question of one line of the search with the same answer.
-class FixedAnswer : public LineSource {
+// Strings kept once each and known by number: the names and values of the
+// variables of every state the search holds.
+class StringPool {
  public:
-  void start(const std::string* answer) {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  // What one string costs beyond its bytes: its header, its index entry and
+  // the allocator's bookkeeping.
+  static constexpr std::size_t kEntryBytes = 112;
+
+  // The number of text, or kNone when it is not kept.
+  std::uint32_t find(std::string_view text) const {
+    const auto it = ids_.find(text);
+    return it != ids_.end() ? it->second : kNone;
+  }
+  // The number of text, kept from now on.
+  std::uint32_t add(std::string_view text) {
+    const std::uint32_t id = find(text);
+    if (id != kNone) return id;
+    strings_.emplace_back(text);
+    bytes_ += kEntryBytes + strings_.back().capacity();
+    const auto number = static_cast<std::uint32_t>(strings_.size() - 1);
+    ids_.emplace(strings_.back(), number);
+    return number;
+  }
+  const std::string& at(std::uint32_t id) const { return strings_[id]; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::deque<std::string> strings_;  // never moved, so the views stay valid
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::size_t bytes_ = 0;
+};
+
+// Gives the lines of one step of the search: its command, if it has one,
+// then the same answer to every question, until the reads run out.
+class StepLines : public LineSource {
+ public:
+  void start(const std::string* command, const std::string* answer) {
+    command_ = command;
     answer_ = answer;
     reads = 0;
   }
   const std::string* nextLine() override {
+    if (command_ != nullptr) return std::exchange(command_, nullptr);
     if (answer_ == nullptr || reads >= kMaxReadsPerStep) return nullptr;
     ++reads;
     return answer_;
   }
-  std::size_t reads = 0;
+  std::size_t reads = 0;  // answers given
 
  private:
+  const std::string* command_ = nullptr;
   const std::string* answer_ = nullptr;
 };
 
-// The key of a state: its variables but "remainder", which every chosen
-// action sets anew.
-std::string stateKey(const VariableTable& variables) {
-  std::string key;
-  for (const auto& [name, value] : variables.entries()) {
-    if (name == kRemainder) continue;
-    key += std::to_string(name.size()) + ":" + name + std::to_string(value.size()) + ":" + value;
+// The breadth-first search of every state, where a state is the variables
+// but "remainder", which every chosen action sets anew. A state keeps its
+// variables as numbers in a StringPool, so that states that share a value
+// share its bytes, and the step that first reached it, from which its
+// walkthrough is written. The search stops at the first bound it meets, and
+// says which.
+class StateSearch {
+ public:
+  using FileMaker = std::function<std::string(const std::string& what, const std::string& lines)>;
+
+  StateSearch(const Json::Value& document, const CommandTree& tree, SynonymTable& synonyms,
+              const Vocabulary& vocabulary, Watcher& watcher, std::ostream& out,
+              const ExploreOptions& options);
+
+  // Searches from the "start" action until every state is expanded or a
+  // bound stops it.
+  void run();
+
+  // The counts and the bounds met, a line each.
+  std::string summary() const;
+  // The states where the game ended, by the place of their e: in the file.
+  std::vector<std::uint32_t> endings() const;
+  const Json::Value* endingAt(std::uint32_t id) const { return states_[id].ending; }
+  std::size_t depthAt(std::uint32_t id) const { return states_[id].depth; }
+  // The soft-locks, when the search was whole: each way in, with a
+  // walkthrough made by file, then their count.
+  std::string softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
+                        bool* found) const;
+  // Each line stopped by a bound; the first kMaxListed with the shortest
+  // walkthrough that shows it.
+  std::map<Problem, Shortest> runaways() const;
+  // The lines that reach state id from the start.
+  std::string walkthrough(std::uint32_t id) const;
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // What one step typed: a command of the vocabulary (kNone at the start)
+  // and the same answer to each question it asked.
+  struct Step {
+    std::uint32_t command;  // in the vocabulary's commands, or kNone
+    std::uint32_t answer;   // in answers_
+    std::uint32_t reads;    // questions answered
+  };
+
+  struct State {
+    std::uint32_t parent;       // the state it was first reached from
+    Step step;                  // typed from the parent to reach it
+    std::size_t depth;          // lines typed from the start
+    const Json::Value* ending;  // the e: that ended the game there, if one did
+    bool playing;               // the game goes on there
+    std::uint32_t remainder;    // "remainder" as first reached, or kNone
+    std::vector<std::uint32_t> variables;  // name and value numbers, in name order
+    std::vector<std::uint32_t> next;       // other states reached, once expanded
+  };
+
+  // A runaway seen at one command: how often, and its shortest way.
+  struct Runaway {
+    std::uint64_t times = 0;
+    std::uint32_t from = 0;
+    Step step{};
+    std::size_t depth = 0;
+  };
+
+  // known_ hashes and compares states by their variables; kNone stands for
+  // probe_, the variables of the last play.
+  struct StateHash {
+    const StateSearch* search;
+    std::size_t operator()(std::uint32_t id) const;
+  };
+  struct StateEqual {
+    const StateSearch* search;
+    bool operator()(std::uint32_t a, std::uint32_t b) const {
+      return search->variablesOf(a) == search->variablesOf(b);
+    }
+  };
+  const std::vector<std::uint32_t>& variablesOf(std::uint32_t id) const {
+    return id == kNone ? probe_ : states_[id].variables;
   }
-  return key;
+
+  // Plays step (its reads filled in) from parent, whose variables are from,
+  // and returns the state reached, or kNone when none is kept for it.
+  std::uint32_t tryStep(std::uint32_t parent, const VariableTable& from, Step* step);
+  // The state a play ended in, added if new; kNone when none is kept.
+  std::uint32_t reach(const Session& session, std::uint32_t parent, const Step& step);
+  // Tries each line from state id, as far as the bounds allow.
+  void expand(std::uint32_t id);
+  // The variables of state id as it was first reached.
+  VariableTable variablesAt(std::uint32_t id) const;
+  // The bytes the search holds: states, strings, the index and the ways.
+  std::size_t held() const;
+  std::string linesOf(const Step& step) const;
+  bool stopped() const { return linesCapped_ || memoryCapped_; }
+
+  const Json::Value& document_;
+  const CommandTree& tree_;
+  SynonymTable& synonyms_;
+  const Vocabulary& vocabulary_;
+  Watcher& watcher_;
+  std::ostream& out_;
+  const ExploreOptions& options_;
+  std::vector<const std::string*> answers_;
+  StepLines source_;
+  LineBuffer buffer_;
+
+  StringPool pool_;
+  std::vector<State> states_;
+  std::vector<std::uint32_t> probe_;
+  std::unordered_set<std::uint32_t, StateHash, StateEqual> known_;
+  std::unordered_map<const Json::Value*, std::uint32_t> endingStates_;
+  std::map<std::pair<Bound, std::uint32_t>, Runaway> runaways_;
+  std::size_t vectorBytes_ = 0;  // what the states' vectors hold
+  std::uint64_t tried_ = 0;
+  std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
+  std::uint64_t unanswered_ = 0; // plays that asked more than kMaxReadsPerStep questions
+  bool statesCapped_ = false;
+  bool linesCapped_ = false;
+  bool memoryCapped_ = false;
+};
+
+StateSearch::StateSearch(const Json::Value& document, const CommandTree& tree,
+                         SynonymTable& synonyms, const Vocabulary& vocabulary, Watcher& watcher,
+                         std::ostream& out, const ExploreOptions& options)
+    : document_(document), tree_(tree), synonyms_(synonyms), vocabulary_(vocabulary),
+      watcher_(watcher), out_(out), options_(options), buffer_(source_),
+      known_(0, StateHash{this}, StateEqual{this}) {
+  // The answers a question may get; one that no condition tests when the
+  // game compares with nothing.
+  for (const std::string& answer : vocabulary_.answers) answers_.push_back(&answer);
+  if (answers_.empty() && !vocabulary_.commands.empty()) {
+    answers_.push_back(&vocabulary_.commands[0]);
+  }
+  if (answers_.empty()) answers_.push_back(nullptr);
+}
+
+std::size_t StateSearch::StateHash::operator()(std::uint32_t id) const {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
+  for (std::uint32_t n : search->variablesOf(id)) {
+    hash = (hash ^ n) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+std::size_t StateSearch::held() const {
+  // A node of known_ or endingStates_: its value, link and hash, as allocated.
+  constexpr std::size_t kNodeBytes = 32;
+  return pool_.bytes() + states_.capacity() * sizeof(State) + vectorBytes_ +
+         (known_.size() + endingStates_.size()) * kNodeBytes +
+         (known_.bucket_count() + endingStates_.bucket_count()) * sizeof(void*) +
+         runaways_.size() * (sizeof(Runaway) + kNodeBytes + 32);
+}
+
+std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& from,
+                                   Step* step) {
+  const bool start = step->command == kNone;
+  buffer_.reset();
+  std::istream in(&buffer_);
+  std::ostream err(out_.rdbuf());
+  Session session(in, out_, err);
+  session.synonyms.swap(synonyms_);
+  session.observer = &watcher_;
+  session.variables = from;
+  watcher_.start(&session);
+  source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
+  if (start) {
+    session.startLine();
+    executeAction(session, tree_, topLevelMember(document_, "start"));
+  } else {
+    // The game loop's own read, which cuts the line as thicket cuts it.
+    const std::string line = session.console.readCommandLine();
+    session.startLine();
+    processCommand(session, tree_, line);
+    if (!session.running) {
+      // As in thicket, the game's closing action runs after the ending.
+      session.startLine();
+      executeAction(session, tree_, topLevelMember(document_, "end"));
+    }
+  }
+  session.synonyms.swap(synonyms_);
+  step->reads = static_cast<std::uint32_t>(source_.reads);
+  if (start) return reach(session, 0, *step);
+  ++tried_;
+  const std::size_t depth = states_[parent].depth + 1 + step->reads;
+  for (Bound bound : watcher_.bounds) {
+    Runaway& seen = runaways_[{bound, step->command}];
+    if (seen.times++ == 0 || depth < seen.depth) {
+      seen.from = parent;
+      seen.step = *step;
+      seen.depth = depth;
+    }
+  }
+  return reach(session, parent, *step);
+}
+
+std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
+                                 const Step& step) {
+  // A line that asked more than its answers: thicket would read the next
+  // line of the walkthrough as one more answer, so no walkthrough goes on.
+  if (session.console.inputEnded()) {
+    ++unanswered_;
+    return kNone;
+  }
+  const Json::Value* ending = session.running ? nullptr : watcher_.ending;
+  if (ending != nullptr) {
+    if (const auto it = endingStates_.find(ending); it != endingStates_.end()) return it->second;
+  } else {
+    // The variables as numbers: a value as the parent has it takes the
+    // parent's number without being hashed.
+    probe_.clear();
+    const std::vector<std::uint32_t>* before =
+        states_.empty() ? nullptr : &states_[parent].variables;
+    std::size_t at = 0;
+    bool fresh = false;
+    for (const auto& [name, value] : session.variables.entries()) {
+      if (name == kRemainder) continue;
+      while (before != nullptr && at < before->size() && pool_.at((*before)[at]) < name) at += 2;
+      if (before != nullptr && at < before->size() && pool_.at((*before)[at]) == name &&
+          pool_.at((*before)[at + 1]) == value) {
+        probe_.push_back((*before)[at]);
+        probe_.push_back((*before)[at + 1]);
+        continue;
+      }
+      const std::uint32_t nameId = pool_.find(name);
+      const std::uint32_t valueId = pool_.find(value);
+      fresh = fresh || nameId == StringPool::kNone || valueId == StringPool::kNone;
+      probe_.push_back(nameId);
+      probe_.push_back(valueId);
+    }
+    if (!fresh) {
+      if (const auto it = known_.find(kNone); it != known_.end()) return *it;
+    }
+  }
+  if (states_.size() >= options_.maxStates || states_.size() >= kNone) {
+    statesCapped_ = true;
+    return kNone;
+  }
+  const auto id = static_cast<std::uint32_t>(states_.size());
+  State state{parent, step, 0, ending, ending == nullptr, StringPool::kNone, {}, {}};
+  state.depth = step.command == kNone ? step.reads : states_[parent].depth + 1 + step.reads;
+  if (ending != nullptr) {
+    endingStates_.emplace(ending, id);
+  } else {
+    std::size_t i = 0;
+    for (const auto& [name, value] : session.variables.entries()) {
+      if (name == kRemainder) continue;
+      if (probe_[i] == StringPool::kNone) probe_[i] = pool_.add(name);
+      if (probe_[i + 1] == StringPool::kNone) probe_[i + 1] = pool_.add(value);
+      i += 2;
+    }
+    if (const std::string* remainder = session.variables.find(kRemainder)) {
+      state.remainder = pool_.add(*remainder);
+    }
+    state.variables = probe_;
+    vectorBytes_ += state.variables.capacity() * sizeof(std::uint32_t);
+  }
+  states_.push_back(std::move(state));
+  if (ending == nullptr) known_.insert(id);
+  if (held() > options_.maxMemory) memoryCapped_ = true;
+  return id;
+}
+
+VariableTable StateSearch::variablesAt(std::uint32_t id) const {
+  VariableTable variables;
+  const State& state = states_[id];
+  for (std::size_t i = 0; i < state.variables.size(); i += 2) {
+    variables.set(pool_.at(state.variables[i]), pool_.at(state.variables[i + 1]));
+  }
+  if (state.remainder != StringPool::kNone) {
+    variables.assign(kRemainder, pool_.at(state.remainder));
+  }
+  return variables;
+}
+
+void StateSearch::expand(std::uint32_t id) {
+  const VariableTable from = variablesAt(id);
+  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> asked;  // commands that asked a question
+  std::size_t tried = 0;
+  // Tries one line; false when a bound says to try no more from here.
+  const auto attempt = [&](std::uint32_t command, std::uint32_t answer) {
+    if (stopped()) return false;
+    if (tried == kMaxLinesPerState) {
+      ++crowded_;
+      return false;
+    }
+    if (tried_ >= options_.maxLines) {
+      linesCapped_ = true;
+      return false;
+    }
+    ++tried;
+    Step step{command, answer, 0};
+    const std::uint32_t to = tryStep(id, from, &step);
+    if (to != kNone && to != id) next.push_back(to);
+    if (step.reads > 0 && answer == 0) asked.push_back(command);
+    return true;
+  };
+  // Every command once with the first answer, then the other answers where
+  // a question was asked, so that a cut at kMaxLinesPerState leaves out
+  // answers before commands.
+  bool going = true;
+  for (std::uint32_t c = 0; going && c < vocabulary_.commands.size(); ++c) going = attempt(c, 0);
+  for (std::uint32_t a = 1; going && a < answers_.size(); ++a) {
+    for (std::size_t i = 0; going && i < asked.size(); ++i) going = attempt(asked[i], a);
+  }
+  std::sort(next.begin(), next.end());
+  next.erase(std::unique(next.begin(), next.end()), next.end());
+  next.shrink_to_fit();
+  vectorBytes_ += next.capacity() * sizeof(std::uint32_t);
+  states_[id].next = std::move(next);
+  if (held() > options_.maxMemory) memoryCapped_ = true;
+}
+
+void StateSearch::run() {
+  Step start{kNone, 0, 0};
+  tryStep(0, VariableTable(), &start);
+  if (states_.empty()) return;  // --max-states 0
+  for (std::uint32_t id = 0; id < states_.size() && !stopped(); ++id) {
+    if (states_[id].playing) expand(id);
+  }
+}
+
+std::string StateSearch::linesOf(const Step& step) const {
+  std::string lines;
+  if (step.command != kNone) lines = vocabulary_.commands[step.command] + "\n";
+  for (std::uint32_t i = 0; i < step.reads; ++i) lines += *answers_[step.answer] + "\n";
+  return lines;
+}
+
+std::string StateSearch::walkthrough(std::uint32_t id) const {
+  std::vector<const Step*> steps;
+  for (std::uint32_t at = id;; at = states_[at].parent) {
+    steps.push_back(&states_[at].step);
+    if (at == 0) break;
+  }
+  std::string text;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) text += linesOf(**it);
+  return text;
+}
+
+std::string StateSearch::summary() const {
+  std::string text = "explore-all: " + std::to_string(states_.size()) + " states, " +
+                     std::to_string(tried_) + " lines tried\n";
+  const std::string unsearched = "; soft-locks are not searched\n";
+  if (memoryCapped_) {
+    text += "explore-all: stopped at " + std::to_string(states_.size()) +
+            " states, holding over " + std::to_string(options_.maxMemory) +
+            " bytes (--max-memory)" + unsearched;
+  }
+  if (linesCapped_) {
+    text += "explore-all: stopped after " + std::to_string(tried_) +
+            " lines tried (--max-lines)" + unsearched;
+  }
+  if (statesCapped_) {
+    text += "explore-all: stopped at " + std::to_string(options_.maxStates) +
+            " states (--max-states)" + unsearched;
+  }
+  if (unanswered_ > 0) {
+    text += "explore-all: " + std::to_string(unanswered_) + " lines asked more than " +
+            std::to_string(kMaxReadsPerStep) + " questions; what follows them is not searched" +
+            unsearched;
+  }
+  if (crowded_ > 0) {
+    text += "explore-all: " + std::to_string(crowded_) + " states had more than " +
+            std::to_string(kMaxLinesPerState) + " lines to try; the rest were not tried" +
+            unsearched;
+  }
+  return text;
+}
+
+std::vector<std::uint32_t> StateSearch::endings() const {
+  std::vector<std::uint32_t> ends;
+  for (std::uint32_t id = 0; id < states_.size(); ++id) {
+    if (states_[id].ending != nullptr) ends.push_back(id);
+  }
+  std::sort(ends.begin(), ends.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return states_[a].ending->getOffsetStart() < states_[b].ending->getOffsetStart();
+  });
+  return ends;
+}
+
+std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
+                                   bool* found) const {
+  if (stopped() || statesCapped_ || crowded_ > 0 || unanswered_ > 0 || vocabulary_.cut ||
+      ends.empty()) {
+    return "";
+  }
+  // States from which an ending can be reached, found backwards from the endings.
+  std::vector<std::vector<std::uint32_t>> previous(states_.size());
+  for (std::uint32_t from = 0; from < states_.size(); ++from) {
+    for (std::uint32_t to : states_[from].next) previous[to].push_back(from);
+  }
+  std::vector<bool> live(states_.size(), false);
+  std::deque<std::uint32_t> queue(ends.begin(), ends.end());
+  for (std::uint32_t id : ends) live[id] = true;
+  while (!queue.empty()) {
+    const std::uint32_t id = queue.front();
+    queue.pop_front();
+    for (std::uint32_t from : previous[id]) {
+      if (!live[from]) {
+        live[from] = true;
+        queue.push_back(from);
+      }
+    }
+  }
+  // Each way into a soft-lock, by the line that leads in, at its shortest.
+  std::string text;
+  std::set<std::uint32_t> seen;
+  std::size_t listed = 0;
+  std::size_t locked = 0;
+  for (std::uint32_t id = 0; id < states_.size(); ++id) {
+    if (live[id]) continue;
+    ++locked;
+    const State& state = states_[id];
+    if (id == 0 || !live[state.parent]) continue;
+    if (!seen.insert(state.step.command).second || listed >= kMaxListed) continue;
+    const std::string path = file("softlock-" + std::to_string(++listed), walkthrough(id));
+    text += "soft-lock: after \"" + shortText(vocabulary_.commands[state.step.command]) +
+            "\" (line " + std::to_string(states_[state.parent].depth + 1) +
+            "), no ending can be reached (" + path + ")\n";
+  }
+  if (locked > 0) {
+    *found = true;
+    text += "soft-lock: " + std::to_string(locked) + " of " + std::to_string(states_.size()) +
+            " states reach no ending\n";
+  }
+  return text;
+}
+
+std::map<Problem, Shortest> StateSearch::runaways() const {
+  // In the order of the report, which lists kMaxListed with walkthroughs.
+  std::map<Problem, Shortest> found;
+  for (const auto& [where, seen] : runaways_) {
+    Shortest& shortest = found[Problem{where.first, vocabulary_.commands[where.second]}];
+    shortest.times = seen.times;
+    shortest.lines = seen.depth;
+    if (found.size() <= kMaxListed) {
+      shortest.walkthrough = walkthrough(seen.from) + linesOf(seen.step);
+    }
+  }
+  return found;
 }
 
 void Explorer::all(ExploreReport* report) {
-  struct State {
-    std::size_t parent;      // the state it was first reached from
-    std::string lines;       // typed from the parent to reach it
-    std::size_t depth;       // lines typed from the start
-    VariableTable variables; // emptied once expanded
-    const Json::Value* ending;
-  };
-  std::vector<State> states;
-  std::vector<std::vector<std::size_t>> next;  // successors of each expanded state
-  std::unordered_map<std::string, std::size_t> known;
-  std::unordered_map<const Json::Value*, std::size_t> endingStates;
-  std::map<Problem, Shortest> runaways;
-  FixedAnswer source;
-  LineBuffer buffer(source);
-  std::ostream err(&null_);
-  std::uint64_t tried = 0;
-  bool capped = false;
-
-  // The answers a question may get; one that no condition tests when the
-  // game compares with nothing.
-  std::vector<const std::string*> answers;
-  for (const std::string& answer : vocabulary_.answers) answers.push_back(&answer);
-  if (answers.empty() && !vocabulary_.commands.empty()) answers.push_back(&vocabulary_.commands[0]);
-  if (answers.empty()) answers.push_back(nullptr);
-
-  const auto walkthrough = [&](std::size_t id) {
-    std::vector<const std::string*> parts;
-    for (std::size_t at = id; at != 0; at = states[at].parent) parts.push_back(&states[at].lines);
-    std::string text = states[0].lines;  // the answers to the start's questions
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) text += **it;
-    return text;
-  };
-  // Adds the state a play reached; returns its number, or states.size() when
-  // the cap keeps it out.
-  const auto reach = [&](Session& session, std::size_t parent, std::string lines,
-                         std::size_t depth) {
-    const Json::Value* ending = session.running ? nullptr : watcher_.ending;
-    std::string key = ending != nullptr ? "" : stateKey(session.variables);
-    if (ending != nullptr) {
-      const auto it = endingStates.find(ending);
-      if (it != endingStates.end()) return it->second;
-    } else if (const auto it = known.find(key); it != known.end()) {
-      return it->second;
-    }
-    if (states.size() >= options_.maxStates) {
-      capped = true;
-      return states.size();
-    }
-    const std::size_t id = states.size();
-    states.push_back(State{parent, std::move(lines), depth, {}, ending});
-    next.emplace_back();
-    if (ending != nullptr) {
-      endingStates.emplace(ending, id);
-    } else {
-      states.back().variables = session.variables;
-      known.emplace(std::move(key), id);
-    }
-    return id;
-  };
-
-  const Json::Value& end = topLevelMember(document_, "end");
-  // The start: the "start" action, its questions answered with the first answer.
-  {
-    buffer.reset();
-    std::istream in(&buffer);
-    Session session(in, out_, err);
-    session.synonyms.swap(synonyms_);
-    session.observer = &watcher_;
-    watcher_.start(&session);
-    source.start(answers[0]);
-    session.startLine();
-    executeAction(session, tree_, topLevelMember(document_, "start"));
-    std::string lines;
-    for (std::size_t i = 0; i < source.reads; ++i) lines += *answers[0] + "\n";
-    session.synonyms.swap(synonyms_);
-    if (session.running) {
-      reach(session, 0, lines, source.reads);
-    } else {
-      states.push_back(State{0, lines, source.reads, {}, watcher_.ending});
-      next.emplace_back();
-    }
-  }
-
-  for (std::size_t id = 0; id < states.size(); ++id) {
-    if (states[id].ending != nullptr) continue;
-    const VariableTable from = std::move(states[id].variables);
-    states[id].variables = VariableTable();
-    for (const std::string& command : vocabulary_.commands) {
-      for (std::size_t a = 0; a < answers.size(); ++a) {
-        buffer.reset();
-        std::istream in(&buffer);
-        Session session(in, out_, err);
-        session.synonyms.swap(synonyms_);
-        session.observer = &watcher_;
-        session.variables = from;
-        watcher_.start(&session);
-        source.start(answers[a]);
-        session.startLine();
-        processCommand(session, tree_, command);
-        if (!session.running) {
-          // As in thicket, the game's closing action runs after the ending.
-          session.startLine();
-          executeAction(session, tree_, end);
-        }
-        session.synonyms.swap(synonyms_);
-        ++tried;
-        std::string lines = command + "\n";
-        for (std::size_t i = 0; i < source.reads; ++i) lines += *answers[a] + "\n";
-        const std::size_t depth = states[id].depth + 1 + source.reads;
-        for (Bound bound : watcher_.bounds) {
-          runaways[Problem{bound, command}].offer(walkthrough(id) + lines, depth);
-        }
-        const std::size_t to = reach(session, id, lines, depth);
-        if (to < states.size()) next[id].push_back(to);
-        if (source.reads == 0) break;  // no question: every answer plays alike
-      }
-    }
-  }
-
-  report->text += "explore-all: " + std::to_string(states.size()) + " states, " +
-                  std::to_string(tried) + " lines tried\n";
-  if (capped) {
-    report->text += "explore-all: stopped at " + std::to_string(options_.maxStates) +
-                    " states (--max-states); soft-locks are not searched\n";
-  }
-  std::vector<std::size_t> ends;
-  for (std::size_t id = 0; id < states.size(); ++id) {
-    if (states[id].ending != nullptr) ends.push_back(id);
-  }
-  std::sort(ends.begin(), ends.end(), [&](std::size_t a, std::size_t b) {
-    return states[a].ending->getOffsetStart() < states[b].ending->getOffsetStart();
-  });
+  StateSearch search(document_, tree_, synonyms_, vocabulary_, watcher_, out_, options_);
+  search.run();
+  report->text += search.summary() + vocabularyNotes(vocabulary_);
+  const std::vector<std::uint32_t> ends = search.endings();
   if (ends.empty()) report->text += "ending: none reachable\n";
   std::size_t number = 0;
-  for (std::size_t id : ends) {
-    const std::string path = file(report, "ending-" + std::to_string(++number), walkthrough(id));
-    report->text += "ending: " + endingName(states[id].ending) + ", fewest lines " +
-                    std::to_string(states[id].depth) + " (" + path + ")\n";
+  for (std::uint32_t id : ends) {
+    const std::string path =
+        file(report, "ending-" + std::to_string(++number), search.walkthrough(id));
+    report->text += "ending: " + endingName(search.endingAt(id)) + ", fewest lines " +
+                    std::to_string(search.depthAt(id)) + " (" + path + ")\n";
   }
   report->text += coverage_.report(gamePath_, text_);
-
-  if (!capped && !ends.empty()) {
-    // States from which an ending can be reached, found backwards from the endings.
-    std::vector<std::vector<std::size_t>> previous(states.size());
-    for (std::size_t from = 0; from < states.size(); ++from) {
-      for (std::size_t to : next[from]) previous[to].push_back(from);
-    }
-    std::vector<bool> live(states.size(), false);
-    std::deque<std::size_t> queue(ends.begin(), ends.end());
-    for (std::size_t id : ends) live[id] = true;
-    while (!queue.empty()) {
-      const std::size_t id = queue.front();
-      queue.pop_front();
-      for (std::size_t from : previous[id]) {
-        if (!live[from]) {
-          live[from] = true;
-          queue.push_back(from);
-        }
-      }
-    }
-    // Each way into a soft-lock, by the line that leads in, at its shortest.
-    std::set<std::string> seen;
-    std::size_t listed = 0;
-    std::size_t locked = 0;
-    for (std::size_t id = 0; id < states.size(); ++id) {
-      if (live[id]) continue;
-      ++locked;
-      if (id == 0 || !live[states[id].parent]) continue;
-      const std::string& lines = states[id].lines;
-      const std::string line = lines.substr(0, lines.find('\n'));
-      if (!seen.insert(line).second || listed >= kMaxListed) continue;
-      const std::string path = file(report, "softlock-" + std::to_string(++listed), walkthrough(id));
-      report->text += "soft-lock: after \"" + shortText(line) + "\" (line " +
-                      std::to_string(states[states[id].parent].depth + 1) +
-                      "), no ending can be reached (" + path + ")\n";
-    }
-    if (locked > 0) {
-      report->problems = true;
-      report->text += "soft-lock: " + std::to_string(locked) + " of " +
-                      std::to_string(states.size()) + " states reach no ending\n";
-    }
-  }
-  reportRunaways(report, "", runaways);
+  report->text += search.softLocks(
+      ends,
+      [&](const std::string& what, const std::string& lines) { return file(report, what, lines); },
+      &report->problems);
+  reportRunaways(report, "", search.runaways());
 }
 
 }  // namespace
 
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
-  std::set<std::string> commands;
-  std::set<std::string> answers;
+  Gathered commands;
+  Gathered answers;
   const Json::Value& game = topLevelMember(document, "game");
   if (game.isObject()) {
     gatherPaths(game, "", 0, &commands);
     gatherAnswers(game, &answers);
   }
-  for (const auto& [word, canonical] : synonyms) {
-    if (commands.size() >= kMaxCommands) break;
-    commands.insert(word);
-  }
+  for (const auto& [word, canonical] : synonyms) commands.offer(word);
   Vocabulary vocabulary;
-  vocabulary.commands.assign(commands.begin(), commands.end());
-  vocabulary.answers.assign(answers.begin(), answers.end());
+  vocabulary.commands.assign(commands.lines.begin(), commands.lines.end());
+  vocabulary.answers.assign(answers.lines.begin(), answers.lines.end());
+  vocabulary.cut = commands.cut || answers.cut;
+  vocabulary.untypable = commands.untypable.size() + answers.untypable.size();
   return vocabulary;
 }
 

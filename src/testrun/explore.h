@@ -4,6 +4,7 @@
 #ifndef TESTRUN_EXPLORE_H_
 #define TESTRUN_EXPLORE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct ExploreOptions {
   std::uint64_t seed = 1;       // the same seed plays the same lines
   bool all = false;             // search every reachable state
   std::uint64_t maxStates = 100000;  // states that the search keeps at most
+  std::uint64_t maxLines = 10000000; // lines that the search tries at most
+  std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes the search holds at most
   std::string outDir;           // where walkthroughs go; "" for the working directory
 };
 
@@ -33,13 +36,24 @@ struct ExploreReport {
   bool problems = false;               // a runaway or a soft-lock was found
 };
 
+// Lines of vocabulary kept at most, of commands and of answers each: a huge
+// game is explored through its first lines rather than not at all.
+constexpr std::size_t kMaxVocabularyLines = 5000;
+// Lines the search tries from one state at most: each command once, then
+// each command that asked a question with the other answers.
+constexpr std::size_t kMaxLinesPerState = 10000;
+
 // The lines exploration types: for commands, every path of keys through the
 // command tree and its overlays ("open door") and every synonym word; for
 // questions, every value that an overlay condition compares with. Sorted,
-// without repeats; never an empty line.
+// without repeats. Only lines that reach the game whole when typed are kept:
+// none is empty, holds a NUL or a line feed, ends in a carriage return or
+// passes the console's 1023 bytes.
 struct Vocabulary {
   std::vector<std::string> commands;
   std::vector<std::string> answers;
+  bool cut = false;            // lines were left out past kMaxVocabularyLines
+  std::size_t untypable = 0;   // lines left out that no typed line carries
 };
 
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms);

@@ -1,13 +1,44 @@
 #include "testrun/explore.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "actions/directive.h"
+#include "actions/session.h"
 #include "game/game_file.h"
 #include "testrun/replay.h"
 
 namespace {
+
+// Notes the endings and the bounds that a replay runs into.
+class Outcome : public PlayObserver {
+ public:
+  void actionRun(const Json::Value& action) override {
+    Directive directive;
+    if (action.isString() && parseDirective(action.asString(), &directive) &&
+        directive.letter == kEndLetter && endings.empty()) {
+      endings = action.asString();
+    }
+  }
+  void overlayTested(const Json::Value&, bool) override {}
+  void boundReached(Bound) override { bounded = true; }
+
+  std::string endings;   // the first e: run, as in the file
+  bool bounded = false;  // a runaway bound stopped something
+};
+
+// A game whose start fills `count` variables with one 64 KB value each, and
+// whose one command counts up: every state shares those values.
+std::string sharedValuesGame(int count) {
+  std::string start = R"("s:v0=)" + std::string(64, 'x') + R"(")";
+  for (int i = 0; i < 10; ++i) start += R"(, "s:v0=%v0%%v0%")";
+  for (int i = 1; i < count; ++i) start += ", \"s:v" + std::to_string(i) + "=%v0%\"";
+  return R"({"synonyms": [], "start": [)" + start +
+         R"(], "game": {"count": "s:n=%n%1", "": "?"}})";
+}
 
 class Explore : public testing::Test {
  protected:
@@ -22,6 +53,29 @@ class Explore : public testing::Test {
   // What thicket prints when it plays lines.
   std::string play(const std::string& lines) {
     return playInput(document, synonyms, lines, nullptr).output;
+  }
+
+  // Replays each walkthrough that report names and checks that it shows
+  // what the report says it shows.
+  void expectEachWalkthroughShowsItsFinding(const ExploreReport& report) {
+    for (const WalkthroughFile& file : report.files) {
+      SCOPED_TRACE(file.path);
+      const std::size_t named = report.text.find("(" + file.path + ")");
+      ASSERT_NE(std::string::npos, named) << report.text;
+      const std::size_t begin = report.text.rfind('\n', named) + 1;
+      const std::string line = report.text.substr(begin, named - begin);
+      Outcome outcome;
+      playInput(document, synonyms, file.lines, &outcome);
+      if (line.compare(0, 8, "ending: ") == 0) {
+        const std::size_t quote = line.find('"');
+        const std::string shown = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        EXPECT_EQ(shown, outcome.endings) << line;
+      } else if (line.compare(0, 9, "runaway: ") == 0) {
+        EXPECT_TRUE(outcome.bounded) << line;
+      } else {
+        EXPECT_EQ("", outcome.endings) << line;
+      }
+    }
   }
 
   std::string text;
@@ -40,6 +94,72 @@ TEST_F(Explore, VocabularyHoldsKeyPathsSynonymsAndTestedValues) {
   EXPECT_EQ("dial|l|look|look up|try|try door|", commands);
   ASSERT_EQ(1u, vocabulary.answers.size());
   EXPECT_EQ("42", vocabulary.answers[0]);
+}
+
+TEST_F(Explore, VocabularyHoldsOnlyLinesThatATypedLineCarriesWhole) {
+  // Each key either reaches the game as typed, or is left out.
+  const std::string a1023(1023, 'a');
+  const std::string b600(600, 'b');
+  load(R"({"synonyms": [{"word": "look", "subs": ["peer\u0000x"]}], "game": {
+      ")" + std::string(1100, 'a') + R"(": "e:Long key.", ")" + a1023 + R"(": "e:Cut key.",
+      "nul\u0000key": "e:Nul key.", "new\nline": "e:Line key.", "cr\r": "e:CR key.",
+      "cr\r mid": "Fine.", ")" + b600 + R"(": {")" + std::string(604, 'c') + R"(": "e:Long path.",
+      "d": "Short path."}, "*status*": {"*if*": "x=\u0000", "look": "e:Seen."}}})");
+  const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
+  std::vector<std::string> want{a1023, b600, b600 + " d", "cr\r mid", "look"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, vocabulary.commands);
+  EXPECT_TRUE(vocabulary.answers.empty());
+  // The long key, the NUL key, the line key, the CR key, the long path, the
+  // synonym with a NUL and the answer that is a NUL.
+  EXPECT_EQ(7u, vocabulary.untypable);
+  EXPECT_FALSE(vocabulary.cut);
+}
+
+TEST_F(Explore, EveryWalkthroughReplaysToWhatItShowsOnAHostileGame) {
+  // Keys that no typed line carries lead to endings that typed lines cannot
+  // reach; the 1023 bytes that the long key's line is cut to lead to another.
+  load(R"({"synonyms": [], "game": {
+      "spin": "c:spin", "new": "s:x", "line": "Line.", "nul": "Nul.", "break": "s:broken=yes",
+      "*status*": {"*if*": "broken=",
+        ")" + std::string(1100, 'a') + R"(": "e:Long key.", ")" + std::string(1023, 'a') +
+       R"(": "e:Cut key.", "nul\u0000key": "e:Nul key.", "new\nline": "e:Line key.",
+        ")" + std::string(600, 'b') + R"(": {")" + std::string(604, 'c') + R"(": "e:Long path."},
+        "*status*": {"*if*": "x=y", "win": "e:Won."}}}})");
+  ExploreOptions options;
+  options.all = true;
+  options.runs = 300;
+  options.steps = 6;
+  const ExploreReport report = run(options);
+  for (const char* never : {"Long key.", "Nul key.", "Line key.", "Long path."}) {
+    EXPECT_EQ(std::string::npos, report.text.find(never)) << report.text;
+  }
+  for (const char* found : {"\"e:Cut key.\"", "\"e:Won.\"", "runaway: 100 nested commands at \"spin\"",
+                            "soft-lock: after \"break\""}) {
+    EXPECT_NE(std::string::npos, report.text.find(found)) << found << "\n" << report.text;
+  }
+  expectEachWalkthroughShowsItsFinding(report);
+}
+
+TEST_F(Explore, ReportsEscapeWhatATerminalWouldActOn) {
+  // A title-setting sequence, a screen clear, a bidirectional override, and
+  // a long text cut before a two-byte character rather than inside it.
+  load(R"({"synonyms": [], "game": {
+      "title": "e:\u001b]0;owned\u0007 \u202egone", "spin": {"\u001b[2j": "?", "": "c:spin"},
+      "long": "e:)" + std::string(57, 'x') + R"(\u00e9 tail"}})");
+  ExploreOptions options;
+  options.all = true;
+  const ExploreReport report = run(options);
+  const std::string cut = "\"e:" + std::string(57, 'x') + "...\"";
+  for (const std::string& shown : {std::string("\"e:\\x1b]0;owned\\x07 \\u202egone\""),
+                                   std::string("runaway: 100 nested commands at \"spin \\x1b[2j\""),
+                                   cut}) {
+    EXPECT_NE(std::string::npos, report.text.find(shown)) << shown << "\n" << report.text;
+  }
+  for (char c : report.text) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << report.text;
+  }
+  EXPECT_EQ(std::string::npos, report.text.find("\u202e")) << "the override goes escaped";
 }
 
 TEST_F(Explore, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
@@ -133,6 +253,95 @@ TEST_F(Explore, SearchSaysWhenItReachedItsStateBound) {
   options.maxStates = 50;
   const ExploreReport report = run(options);
   EXPECT_NE(std::string::npos, report.text.find("explore-all: stopped at 50 states")) << report.text;
+}
+
+TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
+  // A counter that runs for ever, an ending at the first step, a line that
+  // asks questions without end, and a wide state: 150 commands ask a
+  // question that has 100 answers to try.
+  std::string wide;
+  for (int i = 0; i < 150; ++i) wide += ", \"ask" + std::to_string(i) + "\": \"s:x\"";
+  std::string tested;
+  for (int i = 0; i < 100; ++i) tested += ", {\"*if*\": \"x=v" + std::to_string(i) + "\"}";
+  const std::string counter =
+      R"({"synonyms": [], "game": {"count": "s:n=%n%1", "quit": "e:Bye.", "": "?"}})";
+  const std::string asking =
+      R"({"synonyms": [], "game": {"ask": ["s:a", "s:b", "c:ask"], "quit": "e:Bye.", "": "?"}})";
+  const std::string widest = R"({"synonyms": [], "game": {"quit": "e:Bye.")" + wide +
+                             R"(, "*status*": [{"*if*": "x=none"})" + tested + "]}}";
+  struct Case {
+    const char* name;
+    const std::string& game;
+    std::uint64_t maxStates;
+    std::uint64_t maxLines;
+    std::uint64_t maxMemory;
+    const char* summary;  // the search's first lines
+  };
+  const std::uint64_t kNoBound = std::uint64_t{1} << 40;
+  const Case kCases[] = {
+      {"states", counter, 50, kNoBound, kNoBound,
+       "explore-all: 50 states, 98 lines tried\n"
+       "explore-all: stopped at 50 states (--max-states); soft-locks are not searched\n"},
+      {"lines", counter, kNoBound, 30, kNoBound,
+       "explore-all: 17 states, 30 lines tried\n"
+       "explore-all: stopped after 30 lines tried (--max-lines); soft-locks are not searched\n"},
+      {"memory", counter, kNoBound, kNoBound, 20000, " states, holding over 20000 bytes (--max-memory); "
+       "soft-locks are not searched\n"},
+      {"questions", asking, kNoBound, kNoBound, kNoBound,
+       "explore-all: 2 states, 2 lines tried\n"
+       "explore-all: 1 lines asked more than 100 questions; what follows them is not searched; "
+       "soft-locks are not searched\n"},
+      {"lines of one state", widest, 1, kNoBound, kNoBound,
+       "explore-all: 1 states, 10000 lines tried\n"
+       "explore-all: stopped at 1 states (--max-states); soft-locks are not searched\n"
+       "explore-all: 1 states had more than 10000 lines to try; the rest were not tried; "
+       "soft-locks are not searched\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    load(c.game);
+    ExploreOptions options;
+    options.all = true;
+    options.maxStates = c.maxStates;
+    options.maxLines = c.maxLines;
+    options.maxMemory = c.maxMemory;
+    const ExploreReport report = run(options);
+    EXPECT_NE(std::string::npos, report.text.find(c.summary)) << report.text;
+    EXPECT_EQ(std::string::npos, report.text.find("soft-lock:")) << report.text;
+    if (c.game != widest) {
+      EXPECT_NE(std::string::npos, report.text.find("ending: game/quit \"e:Bye.\", fewest lines 1"))
+          << report.text;
+    }
+  }
+}
+
+TEST_F(Explore, SearchStatesShareTheirValues) {
+  // 20 variables of 64 KB in each of 100 states: 130 MB if each state held
+  // its own, one copy when they share.
+  load(sharedValuesGame(20));
+  ExploreOptions options;
+  options.all = true;
+  options.maxStates = 100;
+  options.maxMemory = 16 << 20;
+  const ExploreReport report = run(options);
+  EXPECT_EQ(0u, report.text.find("explore-all: 100 states, 100 lines tried\n"
+                                 "explore-all: stopped at 100 states (--max-states)"))
+      << report.text;
+}
+
+TEST_F(Explore, VocabularySaysWhenItWasCut) {
+  std::string keys;
+  for (std::size_t i = 0; i <= kMaxVocabularyLines; ++i) keys += ", \"k" + std::to_string(i) + "\": \"x\"";
+  load(R"({"synonyms": [], "game": {"": "?")" + keys + "}}");
+  const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
+  EXPECT_EQ(kMaxVocabularyLines, vocabulary.commands.size());
+  EXPECT_TRUE(vocabulary.cut);
+  ExploreOptions options;
+  options.runs = 1;
+  options.steps = 1;
+  EXPECT_NE(std::string::npos,
+            run(options).text.find("explore: vocabulary cut to its first 5000 commands and 5000 "
+                                   "answers\n"));
 }
 
 }  // namespace

@@ -156,6 +156,24 @@ bool parseCount(const std::string& text, std::uint64_t* count) {
   return true;
 }
 
+// A size given to an option: a count, or a count and K, M or G for KiB, MiB
+// or GiB.
+bool parseSize(std::string text, std::uint64_t* size) {
+  int shift = 0;
+  if (!text.empty()) {
+    const std::string units = "KMG";
+    const std::size_t unit = units.find(text.back());
+    if (unit != std::string::npos) {
+      shift = 10 * static_cast<int>(unit + 1);
+      text.pop_back();
+    }
+  }
+  std::uint64_t count = 0;
+  if (!parseCount(text, &count) || count > (UINT64_MAX >> shift)) return false;
+  *size = count << shift;
+  return true;
+}
+
 struct Arguments {
   bool bless = false;
   bool coverage = false;
@@ -189,7 +207,8 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
     } else if (arg == "--explore-all") {
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
-               arg == "--max-states" || arg == "--out") {
+               arg == "--max-states" || arg == "--max-lines" || arg == "--max-memory" ||
+               arg == "--out") {
       if (i + 1 >= argc) {
         *err = arg + " needs a value";
         return false;
@@ -200,7 +219,11 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
         continue;
       }
       std::uint64_t count = 0;
-      if (!parseCount(value, &count)) {
+      if (arg == "--max-memory" && !parseSize(value, &count)) {
+        *err = arg + " needs a size such as 512M, not '" + escapeForDisplay(value) + "'";
+        return false;
+      }
+      if (arg != "--max-memory" && !parseCount(value, &count)) {
         *err = arg + " needs a number, not '" + escapeForDisplay(value) + "'";
         return false;
       }
@@ -208,6 +231,8 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       if (arg == "--steps") args->explore.steps = count;
       if (arg == "--seed") args->explore.seed = count;
       if (arg == "--max-states") args->explore.maxStates = count;
+      if (arg == "--max-lines") args->explore.maxLines = count;
+      if (arg == "--max-memory") args->explore.maxMemory = count;
     } else {
       *err = "unknown option '" + escapeForDisplay(arg) + "'";
       return false;
