@@ -12,10 +12,7 @@
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
 #include "testrun/replay.h"
-
-#ifndef THICKET_VERSION
-#error "THICKET_VERSION must be defined by the build"
-#endif
+#include "version.h"
 
 namespace {
 
