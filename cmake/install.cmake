@@ -201,6 +201,7 @@ if(BUILD_TESTING)
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DMANPAGE=${thicketManPageName} -DCHECKER=${thicketInstallsChecker}
       -DTEST_RUNNER=${thicketInstallsTestRunner}
+      -DWEB=${thicketWebBuilt} -DDATADIR=${CMAKE_INSTALL_DATADIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
 
