@@ -9,7 +9,7 @@ set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-emcmake cmake -S . -B build-wasm
+emcmake cmake -S . -B build-wasm -DTHICKET_WERROR=ON
 cmake --build build-wasm -j "$jobs"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
