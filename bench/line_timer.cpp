@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/play_game.h"
 #include "actions/session.h"
-#include "driver/thicket.h"
 #include "game/game_file.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #   guide   the code blocks of GUIDE are the files they show (GAMES_DIR: every
 #           game there is shown);
 #   install the build installs into PREFIX and the installed programs play,
-#           check and replay the installed examples, and the installed
-#           guides' links reach installed files;
+#           check and replay the installed examples, the installed
+#           guides' links reach installed files, and with WEB the
+#           installed thicket-publish makes a page of an example;
 #   package CPACK builds the Debian package and LINTIAN finds nothing wrong.
 cmake_minimum_required(VERSION 3.18)
 
@@ -208,6 +209,31 @@ elseif(THICKET_CHECK STREQUAL "install")
         message(FATAL_ERROR "installed thicket-test on ${walkthrough} gave ${status}:\n${report}")
       endif()
     endforeach()
+  endif()
+  if(WEB)
+    # The web player's files, and thicket-publish, which makes a page of an
+    # installed example from them.
+    set(web "${PREFIX}/${DATADIR}/thicket/web")
+    foreach(file "${web}/thicket-engine.js" "${web}/player.html" "${web}/player.css"
+                 "${web}/player.js" "${PREFIX}/${BINDIR}/thicket-publish"
+                 "${PREFIX}/${MANDIR}/man1/thicket-publish.1${pageSuffix}")
+      if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "not installed: ${file}")
+      endif()
+    endforeach()
+    set(page "${PREFIX}/lighthouse.html")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=THICKET_WEB_DIR
+        "${PREFIX}/${BINDIR}/thicket-publish" "${PREFIX}/${DOCDIR}/examples/lighthouse.json"
+        -o "${page}"
+      INPUT_FILE /dev/null ERROR_VARIABLE problem RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0" OR NOT EXISTS "${page}")
+      message(FATAL_ERROR "installed thicket-publish gave ${status}: ${problem}")
+    endif()
+    file(READ "${page}" html)
+    string(FIND "${html}" "createThicketEngine" engineAt)
+    if(engineAt EQUAL -1)
+      message(FATAL_ERROR "the page of installed thicket-publish holds no engine")
+    endif()
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
 

@@ -103,11 +103,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/game-format.md DESTINATION ${CMAKE_INS
 # bundled adventures and the games of the author's guide, which links to them
 # as examples/NAME.
 install(DIRECTORY examples/ docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-# The web player and thicket-publish, when the web build (tools/build-web.sh)
+# The web player and thicket-publish, when the web build (THICKET_WEB_BUILD)
 # has made the engine before this configuration.
-set(THICKET_WEB_BUILD "${CMAKE_CURRENT_SOURCE_DIR}/build-wasm" CACHE PATH
-  "Folder of the web build whose player is installed")
-if(EXISTS "${THICKET_WEB_BUILD}/player/thicket-engine.js")
+if(thicketWebBuilt)
   install(FILES "${THICKET_WEB_BUILD}/player/thicket-engine.js"
     ${CMAKE_CURRENT_SOURCE_DIR}/src/web/player.html
     ${CMAKE_CURRENT_SOURCE_DIR}/src/web/player.css
@@ -203,6 +201,7 @@ if(BUILD_TESTING)
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DMANPAGE=${thicketManPageName} -DCHECKER=${thicketInstallsChecker}
       -DTEST_RUNNER=${thicketInstallsTestRunner}
+      -DWEB=${thicketWebBuilt} -DDATADIR=${CMAKE_INSTALL_DATADIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
 

@@ -10,8 +10,8 @@
 
 #include <json/value.h>
 
+#include "actions/play_game.h"
 #include "actions/session.h"
-#include "driver/thicket.h"
 #include "game/game_file.h"
 
 namespace {

@@ -2,19 +2,19 @@
 # Builds and runs every test twice: an optimized build with g++, and a clang
 # build with AddressSanitizer and UndefinedBehaviorSanitizer that stops at the
 # first report and also builds the fuzz targets, which the tests run briefly.
+# The web player is built first, by emscripten, so that the optimized build's
+# tests play every example in it in headless Chromium (the page must show what
+# the native build prints) and install it.
 set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+emcmake cmake -S . -B build-wasm -DTHICKET_WERROR=ON
+cmake --build build-wasm -j "$jobs"
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
-
-# The web player, built by emscripten, plays every example in headless
-# Chromium; the page must show what the native build prints.
-tools/build-web.sh build-wasm
-/usr/bin/python3 tests/web/browser_test.py build-wasm build/thicket \
-  examples/*.json docs/examples/*.json tests/web/games/*.json < /dev/null
 
 cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON

@@ -14,6 +14,7 @@
 #include "console/escape.h"
 #include "game/game_file.h"
 #include "game/synonyms.h"
+#include "version.h"
 
 const char kThicketCheckVersion[] = THICKET_VERSION;
 

@@ -12,10 +12,7 @@
 #include "driver/resume.h"
 #include "driver/vocabulary.h"
 #include "game/game_file.h"
-
-#ifndef THICKET_VERSION
-#error "THICKET_VERSION must be defined by the build"
-#endif
+#include "version.h"
 
 namespace {
 

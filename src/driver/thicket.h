@@ -6,8 +6,6 @@
 #include <functional>
 #include <iosfwd>
 
-// playGame, for the fuzzers and benchmarks that include this header.
-#include "actions/play_game.h"
 #include "console/console.h"
 
 // The whole program: loads the game file named by argv[1] (else "game.txt")

@@ -2,7 +2,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "testrun/thicket_test.h"
+#include "testrun/test_runner.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit a write fails with EFBIG instead of killing the

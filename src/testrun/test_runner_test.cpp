@@ -1,4 +1,4 @@
-#include "testrun/thicket_test.h"
+#include "testrun/test_runner.h"
 
 #include <algorithm>
 #include <filesystem>

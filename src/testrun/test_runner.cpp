@@ -1,4 +1,4 @@
-#include "testrun/thicket_test.h"
+#include "testrun/test_runner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +18,7 @@
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
 #include "testrun/replay.h"
-
-#ifndef THICKET_VERSION
-#error "THICKET_VERSION must be defined by the build"
-#endif
+#include "version.h"
 
 namespace {
 

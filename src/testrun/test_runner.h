@@ -1,7 +1,7 @@
 // thicket-test: replays walkthroughs against their transcripts, measures what
 // they cover and explores a game at random or exhaustively.
-#ifndef TESTRUN_THICKET_TEST_H_
-#define TESTRUN_THICKET_TEST_H_
+#ifndef TESTRUN_TEST_RUNNER_H_
+#define TESTRUN_TEST_RUNNER_H_
 
 #include <iosfwd>
 
@@ -12,4 +12,4 @@
 // be loaded, a file cannot be read or written, or the arguments are wrong.
 int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-#endif  // TESTRUN_THICKET_TEST_H_
+#endif  // TESTRUN_TEST_RUNNER_H_
