@@ -60,8 +60,8 @@ Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& syn
 
 // Explores document as options say. gamePath and text (the file's text)
 // place findings; gamePath's name without ".json" starts the walkthroughs'
-// names. The synonym table is lent to each play and given back.
-ExploreReport explore(const Json::Value& document, SynonymTable& synonyms,
+// names.
+ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& gamePath, const std::string& text,
                       const ExploreOptions& options);
 
