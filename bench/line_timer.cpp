@@ -16,7 +16,7 @@
 
 #include "actions/play_game.h"
 #include "actions/session.h"
-#include "game/game_file.h"
+#include "game/game.h"
 
 namespace {
 
@@ -42,11 +42,9 @@ int main(int argc, char** argv) {
 
   NullBuffer nullBuffer;
   std::ostream out(&nullBuffer);
-  std::istringstream noInput;
-  Session loader(noInput, out, out);
-  Json::Value document;
+  Game game;
   std::string message;
-  if (!loadGame(argv[1], &document, loader.synonyms, &message)) {
+  if (!game.load(argv[1], &message)) {
     std::cerr << message << "\n";
     return 1;
   }
@@ -54,10 +52,9 @@ int main(int argc, char** argv) {
   std::vector<double> perLine;
   for (int p = 0; p < passes; ++p) {
     std::istringstream in(script);
-    Session session(in, out, out);
-    session.synonyms = loader.synonyms;
+    Session session(in, out, out, game.synonyms());
     const auto start = std::chrono::steady_clock::now();
-    playGame(session, document);
+    playGame(session, game.document());
     const auto stop = std::chrono::steady_clock::now();
     perLine.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
                       static_cast<double>(lines));

@@ -115,7 +115,8 @@ void BM_ProcessCommand(benchmark::State& state) {
   NullBuffer nullBuffer;
   std::ostream out(&nullBuffer);
   std::istringstream in;
-  Session session(in, out, out);
+  const SynonymTable synonyms;
+  Session session(in, out, out, synonyms);
   session.variables.set("mode", "day");
   for (auto _ : state) {
     session.startLine();

@@ -12,7 +12,7 @@
 
 #include "actions/play_game.h"
 #include "actions/session.h"
-#include "game/game_file.h"
+#include "game/game.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(lines);
   std::ostringstream out;
   std::ostringstream err;
-  Session session(in, out, err);
-  Json::Value document;
+  Game loaded;
+  Session session(in, out, err, loaded.synonyms());
   std::string message;
-  if (loadGameText(game, &document, session.synonyms, &message)) {
-    playGame(session, document);
+  if (loaded.loadBytes(game, &message)) {
+    playGame(session, loaded.document());
     // Playing writes nothing to the error stream and leaves no command open,
     // and no line works far past its budget: once it is spent, only the
     // actions already running finish.

@@ -1,6 +1,7 @@
 // Session: the state shared by the whole run of one game. The console, the
-// synonym table, the variable table, the running flag and the counters that
-// keep runaway games bounded all live here, so a test can make a fresh one.
+// variable table, the running flag and the counters that keep runaway games
+// bounded all live here, so a test can make a fresh one; the synonym table
+// is the loaded game's, borrowed.
 #ifndef ACTIONS_SESSION_H_
 #define ACTIONS_SESSION_H_
 
@@ -47,8 +48,9 @@ class PlayObserver : public OverlayObserver {
 };
 
 struct Session {
-  Session(std::istream& in, std::ostream& out, std::ostream& err)
-      : console(in, out, err) {}
+  // The synonym table is only read, and must outlive the session.
+  Session(std::istream& in, std::ostream& out, std::ostream& err, const SynonymTable& synonyms)
+      : console(in, out, err), synonyms(synonyms) {}
 
   // Starts the counts of c: directives and of work again: at each line read
   // by the game loop, and before the "start" and "end" actions.
@@ -68,7 +70,7 @@ struct Session {
   }
 
   Console console;
-  SynonymTable synonyms;
+  const SynonymTable& synonyms;
   VariableTable variables;
   bool running = true;  // cleared only by the e: directive or end of input
 

@@ -28,7 +28,8 @@ struct TestSession {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
-  Session session{in, out, err};
+  SynonymTable synonyms;  // what the session plays with; fill it before play
+  Session session{in, out, err, synonyms};
 };
 
 // JSON text as a loaded game holds it: parsed, its keys lower-cased.

@@ -6,14 +6,12 @@
 #include <ostream>
 #include <vector>
 
-#include <json/value.h>
-
 #include "check/checker.h"
 #include "check/finding.h"
 #include "check/text_scan.h"
 #include "console/escape.h"
+#include "game/game.h"
 #include "game/game_file.h"
-#include "game/synonyms.h"
 #include "version.h"
 
 const char kThicketCheckVersion[] = THICKET_VERSION;
@@ -98,17 +96,9 @@ int checkFile(const std::string& path, std::ostream& out) {
 int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   // The file is read once: a pipe or a FIFO gives its bytes only once, and
   // the findings are placed in the very text that was loaded.
-  std::string text;
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string message;
-  bool loaded = false;
-  if (readGameText(path, &text)) {
-    loaded = loadGameText(text, &document, synonyms, &message);
-  } else {
-    message = kErrorOpening;
-  }
-  if (!loaded) {
+  if (!game.load(path, &message, Game::Text::kKeep)) {
     const Finding finding{Severity::kError, kNoOffset, withoutTrailingLineEnds(message),
                           "load-error"};
     writeOut(out, formatFinding(path + syntaxErrorPlace(message), nullptr, finding), writeError);
@@ -116,9 +106,9 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   }
   // The document keeps the offsets of its values; the text gives them lines
   // and columns, and the keys as they were written.
-  const LineIndex lines(text);
+  const LineIndex lines(game.text());
   int status = 0;
-  for (const Finding& finding : checkGame(text, document, synonyms)) {
+  for (const Finding& finding : checkGame(game.text(), game.document(), game.synonyms())) {
     if (finding.severity == Severity::kWarning) status = 2;
     if (!writeOut(out, formatFinding(path, &lines, finding), writeError)) break;
   }
@@ -131,20 +121,15 @@ namespace {
 // unknown variable go to err, with status 1.
 int mapFile(const std::string& path, const std::string& variable, std::ostream& out,
             std::ostream& err) {
-  std::string text;
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string message;
-  const bool loaded =
-      readGameText(path, &text) && loadGameText(text, &document, synonyms, &message);
-  if (!loaded) {
-    if (message.empty()) message = kErrorOpening;
+  if (!game.load(path, &message, Game::Text::kKeep)) {
     err << "thicket-check: " << escapeForDisplay(path) << ": "
         << withoutTrailingLineEnds(message) << "\n";
     return 1;
   }
   std::string dot;
-  if (!stateMap(text, document, synonyms, variable, &dot)) {
+  if (!stateMap(game.text(), game.document(), game.synonyms(), variable, &dot)) {
     err << "thicket-check: " << escapeForDisplay(path)
         << ": no s: directive and no condition names the variable "
         << quoteText(variable) << "\n";

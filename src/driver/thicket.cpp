@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "driver/resume.h"
 #include "driver/vocabulary.h"
+#include "game/game.h"
 #include "game/game_file.h"
 #include "version.h"
 
@@ -72,8 +73,8 @@ class AskedSource : public LineSource {
 // first, their output unseen but for the answer to the last; then the
 // player's, each appended to the file as it is read. The game file was
 // loaded from gamePath.
-int playResumed(const char* resumePath, const std::string& gamePath, const Json::Value& document,
-                SynonymTable& synonyms, std::istream& in, std::ostream& out, std::ostream& err,
+int playResumed(const char* resumePath, const std::string& gamePath, const Game& game,
+                std::istream& in, std::ostream& out, std::ostream& err,
                 const Terminal& terminal) {
   const auto refuse = [&err](const std::string& message) {
     err << "thicket: " << message << '\n';
@@ -93,9 +94,8 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Json:
   HeldOutput output(out.rdbuf(), resumed);
   std::istream resumedIn(&replayInput);
   std::ostream resumedOut(&output);
-  Session session(resumedIn, resumedOut, err);
+  Session session(resumedIn, resumedOut, err, game.synonyms());
   session.console.setWrapWidth(terminal.wrapWidth);
-  session.synonyms.swap(synonyms);
   bool appendFailed = false;
   AskedSource editor(terminal.editor);
   // The editor takes over once the replayed lines are used up. A line that
@@ -112,7 +112,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Json:
         refuse("Error writing resume file " + file.shownPath() + ": " + std::strerror(error) + ".");
       });
   session.console.setLineObserver(&recorder);
-  playGame(session, document);
+  playGame(session, game.document());
   session.console.setLineObserver(nullptr);
   if (appendFailed) return 1;
   // A game that ended on the file's own lines ends so on every start: its
@@ -156,21 +156,17 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
     }
   }
   const std::string path = argc > gameArgument ? argv[gameArgument] : kDefaultGamePath;
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string message;
-  if (!loadGame(path, &document, synonyms, &message)) {
-    return console.reportErrorAndWait(message);
+  if (!game.load(path, &message)) return console.reportErrorAndWait(message);
+  if (terminal.editor != nullptr) {
+    terminal.editor->setVocabulary(gameVocabulary(game.document(), game.synonyms()));
   }
-  if (terminal.editor != nullptr) terminal.editor->setVocabulary(gameVocabulary(document, synonyms));
-  if (resumePath != nullptr) {
-    return playResumed(resumePath, path, document, synonyms, in, out, err, terminal);
-  }
-  Session session(in, out, err);
+  if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
+  Session session(in, out, err, game.synonyms());
   session.console.setWrapWidth(terminal.wrapWidth);
   session.console.setLineSource(terminal.editor);
-  session.synonyms.swap(synonyms);
-  playGame(session, document);
+  playGame(session, game.document());
   // Output that could not be written is reported the way Unix tools do.
   if (session.console.outputFailed()) return session.console.reportOutputFailure();
   return 0;

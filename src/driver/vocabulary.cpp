@@ -1,16 +1,15 @@
 #include "driver/vocabulary.h"
 
 #include <set>
+#include <string_view>
 
 #include "actions/play_game.h"
 #include "console/console.h"
 #include "game/normalize.h"
-#include "match/command_tree.h"
 #include "match/tokenizer.h"
+#include "match/tree_walk.h"
 
 namespace {
-
-constexpr char kStatusKey[] = "*status*";
 
 // Whether a typed line can carry text whole: the console cuts a line at its
 // first NUL and after 1023 bytes.
@@ -30,43 +29,36 @@ void addWords(const std::string& text, std::set<std::string>* words) {
   }
 }
 
+// Gathers the words of every key that matching can read.
+class KeyWords : public TreeVisitor {
+ public:
+  explicit KeyWords(std::set<std::string>* words) : words_(words) {}
+
+  bool enterMember(const TreeMember& member) override {
+    // A key that starts with "*", such as "*if*" outside an overlay, is
+    // read by matching but offered to no one.
+    const std::string_view key = member.key;
+    if (!member.reached || key.empty() || key.front() == '*' ||
+        words_->size() >= kMaxVocabularyWords) {
+      return false;
+    }
+    addWords(std::string(key), words_);
+    return true;
+  }
+  bool enterOverlay(const Json::Value&, Json::ArrayIndex, const Condition*) override {
+    return words_->size() < kMaxVocabularyWords;
+  }
+
+ private:
+  std::set<std::string>* words_;
+};
+
 }  // namespace
 
 std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
   std::set<std::string> words;
-  // The nodes matching can reach: the command tree, each object member of
-  // one, and each overlay that has a condition ("*status*" as an object, or
-  // the objects of an array; nothing nested deeper). An explicit stack: a
-  // game controls how deep its tree goes.
-  std::vector<const Json::Value*> stack = {&topLevelMember(document, "game")};
-  std::string conditionText;
-  Condition condition;
-  const auto pushOverlay = [&](const Json::Value& overlay) {
-    if (overlay.isObject() && readCondition(overlay, &conditionText, &condition)) {
-      stack.push_back(&overlay);
-    }
-  };
-  while (!stack.empty() && words.size() < kMaxVocabularyWords) {
-    const Json::Value* node = stack.back();
-    stack.pop_back();
-    if (!node->isObject()) continue;
-    for (auto member = node->begin(); member != node->end(); ++member) {
-      // A null member is a missing one.
-      if (member->isNull()) continue;
-      const std::string key = member.name();
-      if (key == kStatusKey) {
-        if (member->isArray()) {
-          for (const Json::Value& overlay : *member) pushOverlay(overlay);
-        } else {
-          pushOverlay(*member);
-        }
-        continue;
-      }
-      if (key.empty() || key.front() == '*' || !typable(key)) continue;
-      addWords(key, &words);
-      if (member->isObject()) stack.push_back(&*member);
-    }
-  }
+  KeyWords keyWords(&words);
+  walkTree(topLevelMember(document, "game"), synonyms, keyWords);
   for (const auto& [substitute, word] : synonyms) {
     addWords(substitute, &words);
     addWords(word, &words);

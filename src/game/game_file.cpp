@@ -111,7 +111,7 @@ bool readGameText(const std::string& path, std::string* text) {
   return readWholeFile(path, kMaxGameFileBytes, text, &error);
 }
 
-bool parseGameText(const std::string& text, Json::Value* document, std::string* err) {
+bool parseGameText(std::string_view text, Json::Value* document, std::string* err) {
   return withinMemory(document, err, [&] {
     std::string errors;
     bool parsed;
@@ -151,14 +151,13 @@ bool prepareDocument(Json::Value* document, SynonymTable& synonyms, std::string*
 
 }  // namespace
 
-bool loadGameText(const std::string& text, Json::Value* document,
+bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err) {
+  if (text.size() > kMaxGameFileBytes) {
+    *document = Json::Value();
+    *err = kErrorOpening;
+    return false;
+  }
   return parseGameText(text, document, err) &&
-         withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
-}
-
-bool loadGame(const std::string& path, Json::Value* document,
-              SynonymTable& synonyms, std::string* err) {
-  return loadGameFile(path, document, err) &&
          withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
 }

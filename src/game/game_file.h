@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -32,7 +33,7 @@ std::unique_ptr<Json::CharReader> newGameReader();
 // repeated keys accepted (the later wins); trailing commas, a byte order mark,
 // single quotes and special floats rejected; at most 1000 levels of nesting.
 // On failure returns false with "Syntax error:\n" and the reader's report in *err.
-bool parseGameText(const std::string& text, Json::Value* document, std::string* err);
+bool parseGameText(std::string_view text, Json::Value* document, std::string* err);
 
 // Longest game file read. A typical document takes about five times the
 // bytes of its text in memory, arrays of empty values about fifty times, and
@@ -65,17 +66,12 @@ bool readGameText(const std::string& path, std::string* text);
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
 // The loading sequence on text already read: parse, check the top level is
-// an object (or null), lower-case the keys and fill the synonym table. On
-// failure returns false with the player's message in *err; running out of
-// memory at any step gives kErrorOpening and leaves *document null.
-bool loadGameText(const std::string& text, Json::Value* document,
+// an object (or null), lower-case the keys and fill the synonym table. Text
+// longer than kMaxGameFileBytes gives kErrorOpening, as a file that long
+// does. On failure returns false with the player's message in *err; running
+// out of memory at any step gives kErrorOpening and leaves *document null.
+// Programs load through Game (game/game.h), which calls this.
+bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err);
-
-// The whole loading sequence: load and parse, check the top level is an object
-// (or null), lower-case the keys and fill the synonym table. On failure
-// returns false with the player's message in *err; running out of memory at
-// any step gives kErrorOpening and leaves *document null.
-bool loadGame(const std::string& path, Json::Value* document,
-              SynonymTable& synonyms, std::string* err);
 
 #endif  // GAME_GAME_FILE_H_

@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr char kStatusKey[] = "*status*";
-constexpr char kIfKey[] = "*if*";
-
 std::string_view memberName(const Json::Value::const_iterator& it) {
   const char* end = nullptr;
   const char* begin = it.memberName(&end);
@@ -21,20 +18,6 @@ std::uint64_t hashKey(std::string_view key) {
     hash *= 0x100000001b3ULL;
   }
   return hash ^ (hash >> 29);
-}
-
-bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition) {
-  const Json::Value* value = overlay.find(kIfKey, kIfKey + sizeof kIfKey - 1);
-  if (value == nullptr || value->isArray() || value->isObject()) return false;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  if (value->getString(&begin, &end)) {
-    *condition = parseCondition(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-  } else {
-    *text = value->asString();
-    *condition = parseCondition(*text);
-  }
-  return true;
 }
 
 const IndexedMember* NodeIndex::find(std::string_view key, std::uint64_t hash) const {
@@ -76,8 +59,7 @@ const NodeIndex& CommandTree::build(const Json::Value& node) const {
     index.members[at] = IndexedMember{hash, key, &*it, nullptr};
   }
 
-  const auto addOverlay = [&](const Json::Value& overlay) {
-    if (!overlay.isObject()) return;
+  const auto addOverlay = [&](const Json::Value& overlay, Json::ArrayIndex) {
     IndexedOverlay& entry = index.overlays.emplace_back();
     entry.node = &overlay;
     std::string text;
@@ -87,12 +69,6 @@ const NodeIndex& CommandTree::build(const Json::Value& node) const {
       entry.condition = parseCondition(conditionTexts_.emplace_back(std::move(text)));
     }
   };
-  if (status != nullptr) {
-    if (status->isArray()) {
-      for (const Json::Value& overlay : *status) addOverlay(overlay);
-    } else {
-      addOverlay(*status);
-    }
-  }
+  if (status != nullptr) forEachOverlay(*status, addOverlay);
   return index;
 }

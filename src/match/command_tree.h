@@ -17,6 +17,7 @@
 
 #include <json/value.h>
 
+#include "match/tree_walk.h"
 #include "vars/condition.h"
 
 struct NodeIndex;
@@ -29,7 +30,7 @@ struct IndexedMember {
   mutable const NodeIndex* index = nullptr;  // value's index once made
 };
 
-// One element of an indexed node's "*status*" that is an object.
+// One overlay of an indexed node (see forEachOverlay).
 struct IndexedOverlay {
   const Json::Value* node = nullptr;
   bool hasCondition = false;  // "*if*" is there and is neither an array nor an object
@@ -39,7 +40,7 @@ struct IndexedOverlay {
 
 struct NodeIndex {
   const Json::Value* node = nullptr;     // an object
-  std::vector<IndexedOverlay> overlays;  // in "*status*" order
+  std::vector<IndexedOverlay> overlays;  // in the order of the file
   std::vector<IndexedMember> members;    // open addressing; size a power of two
 
   // The member under key, whose hash is hashKey(key), or null.
@@ -51,11 +52,6 @@ std::uint64_t hashKey(std::string_view key);
 
 // Nodes with at least this many members are indexed.
 constexpr Json::ArrayIndex kIndexedMembers = 16;
-
-// Reads the "*if*" of an overlay object as a condition. False when the
-// overlay has none, or one that is an array or an object: it is never active.
-// A number or a boolean is read as its text, kept in *text.
-bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition);
 
 // The document must outlive the tree and stay unchanged while it exists.
 class CommandTree {

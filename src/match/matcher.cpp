@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "match/tree_walk.h"
 
-constexpr char kStatusKey[] = "*status*";
-constexpr std::size_t kStatusLength = sizeof kStatusKey - 1;
+namespace {
 
 class Matcher {
  public:
@@ -66,9 +65,9 @@ void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIn
             collect(list, *overlay.node, &overlay.index, position, depth, limit);
           }
         }
-      } else if (const Json::Value* status = node.find(kStatusKey, kStatusKey + kStatusLength)) {
-        const auto visit = [&](const Json::Value& overlay) {
-          if (!overlay.isObject() || list.size() >= limit || budget_.exhausted()) return;
+      } else if (const Json::Value* status = statusOf(node)) {
+        forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
+          if (list.size() >= limit || budget_.exhausted()) return;
           Condition condition;
           const bool active =
               readCondition(overlay, &scratch_.conditionText, &condition) && holds(condition);
@@ -78,12 +77,7 @@ void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIn
           if (active) {
             collect(list, overlay, nullptr, position, depth, limit);
           }
-        };
-        if (status->isArray()) {
-          for (const Json::Value& overlay : *status) visit(overlay);
-        } else {
-          visit(*status);
-        }
+        });
       }
     }
     if (list.size() >= limit) return;

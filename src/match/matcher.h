@@ -42,7 +42,7 @@ enum class Overlays { kByCondition, kNone };
 class OverlayObserver {
  public:
   virtual ~OverlayObserver() = default;
-  // overlay is an element of a "*status*" (or the "*status*" object itself);
+  // overlay is one that forEachOverlay gives (match/tree_walk.h);
   // active tells whether its condition held.
   virtual void overlayTested(const Json::Value& overlay, bool active) = 0;
 };

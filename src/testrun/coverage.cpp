@@ -1,13 +1,16 @@
 #include "testrun/coverage.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "check/finding.h"
 #include "console/escape.h"
+#include "match/tree_walk.h"
 
 namespace {
 
-std::string memberPath(const std::string& parent, const std::string& key) {
+std::string memberPath(const std::string& parent, std::string_view key) {
   const std::string shown = key.empty() ? "\"\"" : escapeForDisplay(key);
   return parent.empty() ? shown : parent + "/" + shown;
 }
@@ -18,7 +21,42 @@ std::string elementPath(const std::string& parent, Json::ArrayIndex index) {
 
 }  // namespace
 
-Coverage::Coverage(const Json::Value& document) {
+// Lists the actions and overlays of a command tree, with their paths.
+class Coverage::Lister : public TreeVisitor {
+ public:
+  Lister(Coverage& coverage, const std::string& path) : coverage_(coverage), paths_{path} {}
+
+  bool enterMember(const TreeMember& member) override {
+    // What no typed line reaches never runs: it is no part of a play.
+    if (!member.reached) return false;
+    const std::string path = memberPath(paths_.back(), member.key);
+    if (!member.value.isObject()) {
+      coverage_.addAction(member.value, path);
+      return false;
+    }
+    paths_.push_back(path);
+    return true;
+  }
+  void leaveMember() override { paths_.pop_back(); }
+
+  bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
+                    const Condition*) override {
+    std::string path = memberPath(paths_.back(), kStatusKey);
+    if (element != kSingleOverlay) path = elementPath(path, element);
+    coverage_.overlays_.emplace(&overlay, coverage_.items_.size());
+    coverage_.items_.push_back(CoverageItem{&overlay, path, CoverageItem::Kind::kActive});
+    coverage_.items_.push_back(CoverageItem{&overlay, path, CoverageItem::Kind::kInactive});
+    paths_.push_back(std::move(path));
+    return true;
+  }
+  void leaveOverlay() override { paths_.pop_back(); }
+
+ private:
+  Coverage& coverage_;
+  std::vector<std::string> paths_;
+};
+
+Coverage::Coverage(const Json::Value& document, const SynonymTable& synonyms) {
   if (!document.isObject()) return;
   for (const char* key : {"start", "end"}) {
     const Json::Value* value = document.find(key, key + std::char_traits<char>::length(key));
@@ -28,9 +66,10 @@ Coverage::Coverage(const Json::Value& document) {
   const Json::Value* game = document.find(kGame, kGame + sizeof kGame - 1);
   if (game == nullptr) return;
   if (game->isObject()) {
-    addNode(*game, "game");
+    Lister lister(*this, kGame);
+    walkTree(*game, synonyms, lister);
   } else if (!game->isNull()) {
-    addAction(*game, "game");
+    addAction(*game, kGame);
   }
 }
 
@@ -39,36 +78,6 @@ void Coverage::addAction(const Json::Value& value, const std::string& path) {
   items_.push_back(CoverageItem{&value, path, CoverageItem::Kind::kAction});
   if (!value.isArray()) return;
   for (Json::ArrayIndex i = 0; i < value.size(); ++i) addAction(value[i], elementPath(path, i));
-}
-
-void Coverage::addNode(const Json::Value& node, const std::string& path) {
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    const std::string key = it.name();
-    const Json::Value& value = *it;
-    const std::string childPath = memberPath(path, key);
-    if (key == "*status*") {
-      const auto overlay = [&](const Json::Value& element, const std::string& at) {
-        if (!element.isObject()) return;
-        overlays_.emplace(&element, items_.size());
-        items_.push_back(CoverageItem{&element, at, CoverageItem::Kind::kActive});
-        items_.push_back(CoverageItem{&element, at, CoverageItem::Kind::kInactive});
-        addNode(element, at);
-      };
-      if (value.isArray()) {
-        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-          overlay(value[i], elementPath(childPath, i));
-        }
-      } else {
-        overlay(value, childPath);
-      }
-    } else if (key == "*if*" || value.isNull()) {
-      continue;
-    } else if (value.isObject()) {
-      addNode(value, childPath);
-    } else {
-      addAction(value, childPath);
-    }
-  }
 }
 
 void Coverage::actionRun(const Json::Value& action) {

@@ -27,8 +27,9 @@ struct CoverageItem {
 class Coverage : public PlayObserver {
  public:
   // Lists the items of document: "start", "end", and every action and
-  // overlay of "game", in document order.
-  explicit Coverage(const Json::Value& document);
+  // overlay of "game" that a typed line can reach with synonyms, in
+  // document order.
+  Coverage(const Json::Value& document, const SynonymTable& synonyms);
 
   void actionRun(const Json::Value& action) override;
   void overlayTested(const Json::Value& overlay, bool active) override;
@@ -46,8 +47,9 @@ class Coverage : public PlayObserver {
   std::string report(const std::string& gamePath, const std::string& text) const;
 
  private:
+  class Lister;
+
   void addAction(const Json::Value& value, const std::string& path);
-  void addNode(const Json::Value& node, const std::string& path);
 
   std::vector<CoverageItem> items_;
   std::unordered_map<const Json::Value*, std::size_t> actions_;   // value to item

@@ -16,7 +16,7 @@ TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
   SynonymTable synonyms;
   std::string err;
   ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
-  Coverage coverage(document);
+  Coverage coverage(document, synonyms);
   playInput(document, synonyms, "look\nopen\nnorth\n", &coverage);
   // By hand: start, end, look, open/door, its two elements, open/"", the
   // overlay active and inactive, its north, and the top "": 11 items. The

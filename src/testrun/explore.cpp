@@ -21,12 +21,11 @@
 #include "console/console.h"
 #include "console/escape.h"
 #include "match/command_tree.h"
+#include "match/tree_walk.h"
 #include "testrun/coverage.h"
 
 namespace {
 
-constexpr char kStatusKey[] = "*status*";
-constexpr char kIfKey[] = "*if*";
 constexpr char kRemainder[] = "remainder";
 
 // Words in one command path at most.
@@ -117,62 +116,54 @@ struct Gathered {
   }
 };
 
-void gatherPaths(const Json::Value& node, const std::string& prefix, std::size_t words,
-                 Gathered* commands) {
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    const std::string key = it.name();
-    const Json::Value& value = *it;
-    if (key == kStatusKey) {
-      const auto overlay = [&](const Json::Value& element) {
-        if (element.isObject()) gatherPaths(element, prefix, words, commands);
-      };
-      if (value.isArray()) {
-        for (const Json::Value& element : value) overlay(element);
-      } else {
-        overlay(value);
-      }
-      continue;
-    }
-    if (key == kIfKey || value.isNull()) continue;
-    const std::string line = key.empty() ? prefix : prefix.empty() ? key : prefix + " " + key;
-    if (!line.empty()) commands->offer(line);
-    // A path that a line cannot carry is no prefix of one that it can.
-    const bool extensible = cutTypedLine(line).size() == line.size() &&
-                            line.find('\n') == std::string::npos;
-    if (value.isObject() && !key.empty() && words + 1 < kMaxPathWords && extensible) {
-      gatherPaths(value, line, words + 1, commands);
-    }
-  }
-}
+// Gathers the lines of the command tree: every path of keys ("open door")
+// and every value that a condition compares a variable with.
+class TreeLines : public TreeVisitor {
+ public:
+  TreeLines(Gathered* commands, Gathered* answers) : commands_(commands), answers_(answers) {}
 
-void gatherAnswers(const Json::Value& node, Gathered* answers) {
-  if (!node.isObject()) return;
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    const Json::Value& value = *it;
-    if (it.name() != kStatusKey) {
-      if (value.isObject()) gatherAnswers(value, answers);
-      continue;
+  bool enterMember(const TreeMember& member) override {
+    const Path& at = paths_.back();
+    const std::string_view word = member.reached ? member.word : member.key;
+    const std::string line = word.empty()         ? at.line
+                             : at.line.empty()    ? std::string(word)
+                                                  : at.line + " " + std::string(word);
+    // A path that no typed line reaches is left out, and said to be.
+    if (!member.reached) {
+      commands_->untypable.insert(line);
+      return false;
     }
-    const auto overlay = [&](const Json::Value& element) {
-      if (!element.isObject()) return;
-      const Json::Value* condition = element.find(kIfKey, kIfKey + sizeof kIfKey - 1);
-      if (condition != nullptr && condition->isString()) {
-        const std::string text = condition->asString();
-        const std::size_t equals = text.find('=');
-        if (equals != std::string::npos && equals + 1 < text.size() &&
-            text.find('%', equals) == std::string::npos) {
-          answers->offer(text.substr(equals + 1));
-        }
-      }
-      gatherAnswers(element, answers);
-    };
-    if (value.isArray()) {
-      for (const Json::Value& element : value) overlay(element);
-    } else {
-      overlay(value);
+    if (!line.empty()) commands_->offer(line);
+    if (!member.value.isObject() || member.key.empty() || at.words + 1 >= kMaxPathWords) {
+      return false;
     }
+    paths_.push_back(Path{line, at.words + 1});
+    return true;
   }
-}
+  void leaveMember() override { paths_.pop_back(); }
+
+  bool enterOverlay(const Json::Value&, Json::ArrayIndex, const Condition* condition) override {
+    // A value compared with as written, that an answer can give.
+    if (condition != nullptr && condition->split && !condition->value.empty() &&
+        condition->value.find('%') == std::string_view::npos) {
+      answers_->offer(std::string(condition->value));
+    }
+    Path same = paths_.back();  // an overlay's words join its owner's
+    paths_.push_back(std::move(same));
+    return true;
+  }
+  void leaveOverlay() override { paths_.pop_back(); }
+
+ private:
+  struct Path {
+    std::string line;   // the keys so far, a blank between each two
+    std::size_t words;  // how many
+  };
+
+  Gathered* commands_;
+  Gathered* answers_;
+  std::vector<Path> paths_{Path{"", 0}};
+};
 
 std::string boundName(Bound bound) {
   switch (bound) {
@@ -288,11 +279,12 @@ struct Shortest {
 
 class Explorer {
  public:
-  Explorer(const Json::Value& document, SynonymTable& synonyms, const std::string& gamePath,
+  Explorer(const Json::Value& document, const SynonymTable& synonyms, const std::string& gamePath,
            const std::string& text, const ExploreOptions& options)
       : document_(document), synonyms_(synonyms), gamePath_(gamePath), text_(text),
         options_(options), vocabulary_(gatherVocabulary(document, synonyms)),
-        tree_(topLevelMember(document, "game")), coverage_(document), watcher_(coverage_),
+        tree_(topLevelMember(document, "game")), coverage_(document, synonyms),
+        watcher_(coverage_),
         out_(&null_) {
     for (const CoverageItem& item : coverage_.items()) {
       if (item.kind == CoverageItem::Kind::kAction) paths_.emplace(item.value, item.path);
@@ -322,7 +314,7 @@ class Explorer {
                       const std::map<Problem, Shortest>& runaways);
 
   const Json::Value& document_;
-  SynonymTable& synonyms_;
+  const SynonymTable& synonyms_;
   const std::string& gamePath_;
   const std::string& text_;
   const ExploreOptions& options_;
@@ -395,8 +387,7 @@ void Explorer::random(ExploreReport* report) {
   for (std::uint64_t run = 0; run < options_.runs; ++run) {
     buffer.reset();
     std::istream in(&buffer);
-    Session session(in, out_, err);
-    session.synonyms.swap(synonyms_);
+    Session session(in, out_, err, synonyms_);
     session.observer = &watcher_;
     source.start(&session);
     watcher_.start(&session);
@@ -405,7 +396,6 @@ void Explorer::random(ExploreReport* report) {
       endings[watcher_.ending].offer(source.typed);
     }
     lines += source.typed.size();
-    session.synonyms.swap(synonyms_);
   }
   watcher_.onLinePlayed = nullptr;
 
@@ -495,7 +485,7 @@ class StateSearch {
  public:
   using FileMaker = std::function<std::string(const std::string& what, const std::string& lines)>;
 
-  StateSearch(const Json::Value& document, const CommandTree& tree, SynonymTable& synonyms,
+  StateSearch(const Json::Value& document, const CommandTree& tree, const SynonymTable& synonyms,
               const Vocabulary& vocabulary, Watcher& watcher, std::ostream& out,
               const ExploreOptions& options);
 
@@ -581,7 +571,7 @@ class StateSearch {
 
   const Json::Value& document_;
   const CommandTree& tree_;
-  SynonymTable& synonyms_;
+  const SynonymTable& synonyms_;
   const Vocabulary& vocabulary_;
   Watcher& watcher_;
   std::ostream& out_;
@@ -606,7 +596,7 @@ class StateSearch {
 };
 
 StateSearch::StateSearch(const Json::Value& document, const CommandTree& tree,
-                         SynonymTable& synonyms, const Vocabulary& vocabulary, Watcher& watcher,
+                         const SynonymTable& synonyms, const Vocabulary& vocabulary, Watcher& watcher,
                          std::ostream& out, const ExploreOptions& options)
     : document_(document), tree_(tree), synonyms_(synonyms), vocabulary_(vocabulary),
       watcher_(watcher), out_(out), options_(options), buffer_(source_),
@@ -644,8 +634,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   buffer_.reset();
   std::istream in(&buffer_);
   std::ostream err(out_.rdbuf());
-  Session session(in, out_, err);
-  session.synonyms.swap(synonyms_);
+  Session session(in, out_, err, synonyms_);
   session.observer = &watcher_;
   session.variables = from;
   watcher_.start(&session);
@@ -664,7 +653,6 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
       executeAction(session, tree_, topLevelMember(document_, "end"));
     }
   }
-  session.synonyms.swap(synonyms_);
   step->reads = static_cast<std::uint32_t>(source_.reads);
   if (start) return reach(session, 0, *step);
   ++tried_;
@@ -954,11 +942,8 @@ void Explorer::all(ExploreReport* report) {
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
   Gathered commands;
   Gathered answers;
-  const Json::Value& game = topLevelMember(document, "game");
-  if (game.isObject()) {
-    gatherPaths(game, "", 0, &commands);
-    gatherAnswers(game, &answers);
-  }
+  TreeLines lines(&commands, &answers);
+  walkTree(topLevelMember(document, "game"), synonyms, lines);
   for (const auto& [word, canonical] : synonyms) commands.offer(word);
   Vocabulary vocabulary;
   vocabulary.commands.assign(commands.lines.begin(), commands.lines.end());
@@ -968,7 +953,7 @@ Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& syn
   return vocabulary;
 }
 
-ExploreReport explore(const Json::Value& document, SynonymTable& synonyms,
+ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& gamePath, const std::string& text,
                       const ExploreOptions& options) {
   ExploreReport report;

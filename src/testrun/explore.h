@@ -43,12 +43,14 @@ constexpr std::size_t kMaxVocabularyLines = 5000;
 // each command that asked a question with the other answers.
 constexpr std::size_t kMaxLinesPerState = 10000;
 
-// The lines exploration types: for commands, every path of keys through the
-// command tree and its overlays ("open door") and every synonym word; for
-// questions, every value that an overlay condition compares with. Sorted,
-// without repeats. Only lines that reach the game whole when typed are kept:
-// none is empty, holds a NUL or a line feed, ends in a carriage return or
-// passes the console's 1023 bytes.
+// The lines exploration types: for commands, every path of keys that a typed
+// line reaches through the command tree and its overlays ("open door"; a key
+// that only a synonym reaches is typed as that synonym, see walkTree) and
+// every synonym word; for questions, every value that an overlay condition
+// compares with. Sorted, without repeats. Only lines that reach the game
+// whole when typed are kept: none is empty, holds a NUL or a line feed, ends
+// in a carriage return or passes the console's 1023 bytes; the paths that no
+// line reaches are counted with them.
 struct Vocabulary {
   std::vector<std::string> commands;
   std::vector<std::string> answers;
@@ -60,8 +62,8 @@ Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& syn
 
 // Explores document as options say. gamePath and text (the file's text)
 // place findings; gamePath's name without ".json" starts the walkthroughs'
-// names. The synonym table is lent to each play and given back.
-ExploreReport explore(const Json::Value& document, SynonymTable& synonyms,
+// names.
+ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& gamePath, const std::string& text,
                       const ExploreOptions& options);
 

@@ -106,13 +106,14 @@ TEST_F(Explore, VocabularyHoldsOnlyLinesThatATypedLineCarriesWhole) {
       "cr\r mid": "Fine.", ")" + b600 + R"(": {")" + std::string(604, 'c') + R"(": "e:Long path.",
       "d": "Short path."}, "*status*": {"*if*": "x=\u0000", "look": "e:Seen."}}})");
   const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
-  std::vector<std::string> want{a1023, b600, b600 + " d", "cr\r mid", "look"};
+  std::vector<std::string> want{a1023, b600, b600 + " d", "look"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(want, vocabulary.commands);
   EXPECT_TRUE(vocabulary.answers.empty());
-  // The long key, the NUL key, the line key, the CR key, the long path, the
-  // synonym with a NUL and the answer that is a NUL.
-  EXPECT_EQ(7u, vocabulary.untypable);
+  // The long key, the NUL key, the line key, the CR key, the key whose CR
+  // and blank split it in two words, the long path, the synonym with a NUL
+  // and the answer that is a NUL.
+  EXPECT_EQ(8u, vocabulary.untypable);
   EXPECT_FALSE(vocabulary.cut);
 }
 
@@ -142,17 +143,18 @@ TEST_F(Explore, EveryWalkthroughReplaysToWhatItShowsOnAHostileGame) {
 }
 
 TEST_F(Explore, ReportsEscapeWhatATerminalWouldActOn) {
-  // A title-setting sequence, a screen clear, a bidirectional override, and
-  // a long text cut before a two-byte character rather than inside it.
+  // A title-setting sequence, a terminal reset (a word a line can type), a
+  // bidirectional override, and a long text cut before a two-byte character
+  // rather than inside it.
   load(R"({"synonyms": [], "game": {
-      "title": "e:\u001b]0;owned\u0007 \u202egone", "spin": {"\u001b[2j": "?", "": "c:spin"},
+      "title": "e:\u001b]0;owned\u0007 \u202egone", "spin": {"\u001bc": "c:spin \u001bc"},
       "long": "e:)" + std::string(57, 'x') + R"(\u00e9 tail"}})");
   ExploreOptions options;
   options.all = true;
   const ExploreReport report = run(options);
   const std::string cut = "\"e:" + std::string(57, 'x') + "...\"";
   for (const std::string& shown : {std::string("\"e:\\x1b]0;owned\\x07 \\u202egone\""),
-                                   std::string("runaway: 100 nested commands at \"spin \\x1b[2j\""),
+                                   std::string("runaway: 100 nested commands at \"spin \\x1bc\""),
                                    cut}) {
     EXPECT_NE(std::string::npos, report.text.find(shown)) << shown << "\n" << report.text;
   }

@@ -247,7 +247,7 @@ class TurnReader {
 
 }  // namespace
 
-Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
+Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& input, PlayObserver* observer,
                       std::size_t maxBytes) {
   Playthrough played;
@@ -255,13 +255,11 @@ Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
   BoundedOutput buffer(&played.output, maxBytes + 1);
   std::ostream out(&buffer);
   std::ostringstream err;
-  Session session(in, out, err);
+  Session session(in, out, err, synonyms);
   TypedRecorder recorder(input, in, &played.typed);
   session.console.setLineObserver(&recorder);
   session.observer = observer;
-  session.synonyms.swap(synonyms);
   playGame(session, document);
-  session.synonyms.swap(synonyms);
   played.cut = played.output.size() > maxBytes;
   return played;
 }

@@ -33,11 +33,11 @@ struct Playthrough {
 };
 
 // Plays document from its "start" to its "end" in a fresh session whose
-// input is the bytes of input, exactly as thicket plays it. The synonym table
-// is lent to the session and given back. observer, when not null, is told
+// input is the bytes of input, exactly as thicket plays it, with synonyms.
+// observer, when not null, is told
 // what runs. Once the output would pass maxBytes it is cut one byte past
 // them and the play stops, as thicket stops when its output fails.
-Playthrough playInput(const Json::Value& document, SynonymTable& synonyms,
+Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& input, PlayObserver* observer = nullptr,
                       std::size_t maxBytes = kMaxReplayBytes);
 

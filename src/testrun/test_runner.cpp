@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/escape.h"
+#include "game/game.h"
 #include "game/game_file.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
@@ -256,19 +257,13 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     return 2;
   }
 
-  std::string text;
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string message;
-  if (!readGameText(args.game, &text)) {
-    message = kErrorOpening;
-  } else if (!loadGameText(text, &document, synonyms, &message)) {
-    text.clear();
-  }
-  if (!message.empty()) {
+  if (!game.load(args.game, &message, Game::Text::kKeep)) {
     err << "thicket-test: " << escapeForDisplay(args.game) << ": " << message << "\n";
     return 2;
   }
+  const Json::Value& document = game.document();
 
   int status = 0;
   const auto fail = [&](int level) { status = std::max(status, level); };
@@ -276,7 +271,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     err << "thicket-test: cannot " << what << " " << escapeForDisplay(path) << ": " << why << "\n";
     fail(2);
   };
-  Coverage coverage(document);
+  Coverage coverage(document, game.synonyms());
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
     int error = 0;
@@ -291,7 +286,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       continue;
     }
     const Playthrough played =
-        playInput(document, synonyms, input, args.coverage ? &coverage : nullptr);
+        playInput(document, game.synonyms(), input, args.coverage ? &coverage : nullptr);
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
@@ -310,10 +305,10 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       fail(1);
     }
   }
-  if (args.coverage) out << coverage.report(args.game, text);
+  if (args.coverage) out << coverage.report(args.game, game.text());
 
   if (args.explore.runs > 0 || args.explore.all) {
-    const ExploreReport report = explore(document, synonyms, args.game, text, args.explore);
+    const ExploreReport report = explore(document, game.synonyms(), args.game, game.text(), args.explore);
     out << report.text;
     for (const WalkthroughFile& file : report.files) {
       int error = 0;

@@ -6,10 +6,11 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "actions/play_game.h"
 #include "actions/session.h"
-#include "game/game_file.h"
+#include "game/game.h"
 #include "web/page_streams.h"
 
 extern "C" {
@@ -24,20 +25,15 @@ EMSCRIPTEN_KEEPALIVE int thicketPlay(const char* text, std::size_t size) {
   std::istream in(&lines);
   std::ostream out(&output);
   std::ostream err(&errors);
-  Session session(in, out, err);
-  Json::Value document;
+  Game game;
+  Session session(in, out, err, game.synonyms());
   std::string message;
-  // A file thicket would refuse by its size is refused here too.
-  const bool loaded =
-      size <= kMaxGameFileBytes
-          ? loadGameText(std::string(text, size), &document, session.synonyms, &message)
-          : (message = kErrorOpening, false);
-  if (!loaded) {
+  if (!game.loadBytes(std::string_view(text, size), &message)) {
     // The page has no Enter to wait for: the report finds input at its end.
     lines.setClosed(true);
     return session.console.reportErrorAndWait(message);
   }
-  playGame(session, document);
+  playGame(session, game.document());
   return session.console.outputFailed() ? session.console.reportOutputFailure() : 0;
 }
 

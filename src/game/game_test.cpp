@@ -1,0 +1,64 @@
+#include "game/game.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/game_file.h"
+
+namespace {
+
+TEST(Game, LoadsBytesOrRefusesThemWithThePlayersMessage) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* err;  // the message's beginning; "" when the game loads
+    const char* synonym;  // what "grab" stands for once loaded
+  } cases[] = {
+      {"a game", R"({"Synonyms": [{"word": "Take", "subs": ["GRAB"]}], "start": "Hi."})", "",
+       "take"},
+      {"no synonyms", R"({"start": "Hi."})", kSynonymsNotArray, ""},
+      {"not an object", "[1]", kNotAnObject, ""},
+      {"not JSON", "{", kSyntaxErrorPrefix, ""},
+      {"one byte past the limit", std::string(kMaxGameFileBytes + 1, ' '), kErrorOpening, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    std::string err;
+    const bool loads = *c.err == '\0';
+    EXPECT_EQ(loads, game.loadBytes(c.bytes, &err, Game::Text::kKeep));
+    EXPECT_EQ(c.err, err.substr(0, std::string(c.err).size()));
+    EXPECT_EQ(loads ? c.bytes : "", game.text());
+    EXPECT_EQ(loads, game.document().isObject());
+    const auto grab = game.synonyms().find("grab");
+    EXPECT_EQ(c.synonym, grab == game.synonyms().end() ? "" : grab->second);
+  }
+}
+
+TEST(Game, LoadsAFileKeepingItsTextOnlyWhenAsked) {
+  namespace fs = std::filesystem;
+  const fs::path path =
+      fs::temp_directory_path() / ("thicket-game-" + std::to_string(getpid()) + ".json");
+  const std::string text = R"({"synonyms": [], "game": {"look": "Dark."}})";
+  std::ofstream(path, std::ios::binary) << text;
+  Game game;
+  std::string err;
+  ASSERT_TRUE(game.load(path.string(), &err)) << err;
+  EXPECT_EQ("", game.text());
+  EXPECT_EQ("Dark.", game.document()["game"]["look"].asString());
+  ASSERT_TRUE(game.load(path.string(), &err, Game::Text::kKeep)) << err;
+  EXPECT_EQ(text, game.text());
+  // A failed load leaves nothing of the game before it.
+  EXPECT_FALSE(game.load((path.string() + ".missing"), &err, Game::Text::kKeep));
+  EXPECT_EQ(kErrorOpening, err);
+  EXPECT_TRUE(game.document().isNull());
+  EXPECT_EQ("", game.text());
+  fs::remove(path);
+}
+
+}  // namespace

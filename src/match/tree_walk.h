@@ -1,0 +1,92 @@
+// The command tree's shape, known here alone: word members and the ""
+// default, "*status*" holding one overlay or an array of them, "*if*" of any
+// kind, null members. Matching reads overlays through the small helpers;
+// the tools that list what a tree holds (completion, coverage, exploration)
+// walk it with a visitor, so that all see the same reachable tree.
+#ifndef MATCH_TREE_WALK_H_
+#define MATCH_TREE_WALK_H_
+
+#include <string>
+#include <string_view>
+
+#include <json/value.h>
+
+#include "game/synonyms.h"
+#include "vars/condition.h"
+
+// The reserved keys of command nodes and overlays.
+inline constexpr std::string_view kStatusKey = "*status*";
+inline constexpr std::string_view kIfKey = "*if*";
+
+// The "*status*" member of node, an object, or null when it has none.
+inline const Json::Value* statusOf(const Json::Value& node) {
+  return node.find(kStatusKey.data(), kStatusKey.data() + kStatusKey.size());
+}
+
+// Calls visit(overlay, element) for each overlay that a "*status*" value
+// holds, in order: the value itself when it is an object (element is
+// kSingleOverlay), else each element of an array that is an object. Null
+// elements, arrays inside the array and other kinds hold no overlay.
+inline constexpr Json::ArrayIndex kSingleOverlay = static_cast<Json::ArrayIndex>(-1);
+template <typename Visit>
+void forEachOverlay(const Json::Value& status, Visit&& visit) {
+  if (status.isObject()) {
+    visit(status, kSingleOverlay);
+  } else if (status.isArray()) {
+    Json::ArrayIndex i = 0;
+    for (const Json::Value& element : status) {
+      if (element.isObject()) visit(element, i);
+      ++i;
+    }
+  }
+}
+
+// Reads the "*if*" of an overlay object as a condition. False when the
+// overlay has none, or one that is an array or an object: it is never active.
+// A number or a boolean is read as its text, kept in *text.
+bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition);
+
+// A member that matching can choose: a word, or "" for the default of its
+// node; never null.
+struct TreeMember {
+  std::string_view key;
+  const Json::Value& value;
+  // The word that a player types for key: key itself when a typed word can
+  // equal it, else its shortest substitute that can; empty for "" and when
+  // there is none.
+  std::string_view word;
+  // Whether some typed line reaches the member: its path's words, a blank
+  // between each two, fit in one typed line. A default is reached with its node.
+  bool reached;
+};
+
+// Told what walkTree meets, in document order.
+class TreeVisitor {
+ public:
+  virtual ~TreeVisitor() = default;
+
+  // A member of the node or overlay being walked. When this returns true,
+  // leaveMember follows, and before it the value's members are walked if
+  // the member is reached, its value is an object and its key is not ""
+  // (a default is chosen, never read further).
+  virtual bool enterMember(const TreeMember& member) = 0;
+  virtual void leaveMember() {}
+
+  // An overlay of the node being walked; element as forEachOverlay gives it.
+  // condition is null when the overlay can never be active: no "*if*", one
+  // that is an array or an object, or one that can never hold an "=". When this
+  // returns true, leaveOverlay follows, and before it the overlay's members
+  // are walked if condition is not null: they join their owner only while
+  // it holds.
+  virtual bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
+                            const Condition* condition) = 0;
+  virtual void leaveOverlay() {}
+};
+
+// Walks tree, the document's "game" member, as matching reads it with
+// synonyms: an object's members in document order, and the members of each
+// overlay that can be active where its "*status*" stands. Nesting is bounded
+// by the reader's limit on the document's depth.
+void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor);
+
+#endif  // MATCH_TREE_WALK_H_
