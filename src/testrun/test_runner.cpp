@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/escape.h"
@@ -130,6 +132,30 @@ bool replaceFile(const std::string& path, const std::string& text, int* error) {
   unlink(temporary.c_str());
   return false;
 }
+
+// Files that no write may replace, by device and inode, with what each is:
+// a transcript or a walkthrough written through a symbolic link (or a hard
+// link) could otherwise name the game file or a walkthrough being played.
+class KeptFiles {
+ public:
+  void keep(const std::string& path, const char* what) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+      kept_.emplace(std::make_pair(file.st_dev, file.st_ino), what);
+    }
+  }
+
+  // What the file at path is, or nullptr when it may be written.
+  const char* find(const std::string& path) const {
+    struct stat file {};
+    if (kept_.empty() || stat(path.c_str(), &file) != 0) return nullptr;
+    const auto it = kept_.find(std::make_pair(file.st_dev, file.st_ino));
+    return it == kept_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, const char*> kept_;
+};
 
 // NAME.walkthrough gives NAME.transcript; any other name gets the suffix added.
 std::string transcriptPath(const std::string& walkthrough) {
@@ -276,6 +302,14 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     err << "thicket-test: cannot " << what << " " << escapeForDisplay(path) << ": " << why << "\n";
     fail(2);
   };
+  KeptFiles kept;
+  kept.keep(args.game, "the game file");
+  KeptFiles keptFromBless = kept;
+  if (args.bless) {
+    for (const std::string& walkthrough : args.walkthroughs) {
+      keptFromBless.keep(walkthrough, "a walkthrough");
+    }
+  }
   Coverage coverage(document);
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
@@ -295,6 +329,8 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
+      } else if (const char* what = keptFromBless.find(transcript)) {
+        cannot("write", transcript, std::string("it is ") + what);
       } else if (!replaceFile(transcript, played.output, &error)) {
         cannot("write", transcript, std::strerror(error));
       } else {
@@ -317,7 +353,9 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     out << report.text;
     for (const WalkthroughFile& file : report.files) {
       int error = 0;
-      if (!replaceFile(file.path, file.lines, &error)) {
+      if (const char* what = kept.find(file.path)) {
+        cannot("write", file.path, std::string("it is ") + what);
+      } else if (!replaceFile(file.path, file.lines, &error)) {
         cannot("write", file.path, std::strerror(error));
       }
     }

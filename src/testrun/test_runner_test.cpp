@@ -196,6 +196,50 @@ TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
   EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
 }
 
+TEST(ThicketTest, NoWriteReplacesTheGameOrAWalkthroughThroughALink) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the game file, in the scratch folder
+    const char* link;               // a symbolic link to target, written by the run
+    const char* target;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"a transcript naming its walkthrough", {"--bless", "a.walkthrough"}, "a.transcript",
+       "a.walkthrough", "it is a walkthrough"},
+      {"a transcript naming another walkthrough", {"--bless", "a.walkthrough", "b.walkthrough"},
+       "a.transcript", "b.walkthrough", "it is a walkthrough"},
+      {"a transcript naming the game file", {"--bless", "a.walkthrough"}, "a.transcript",
+       "game.json", "it is the game file"},
+      {"exploration's walkthrough naming the game file", {"--explore-all", "--out", "."},
+       "game.ending-1.walkthrough", "game.json", "it is the game file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const std::string game = R"({"synonyms": [], "game": {"go": "e:Out."}})";
+    std::ofstream(scratch.dir / "game.json") << game;
+    std::ofstream(scratch.dir / "a.walkthrough") << "go\n";
+    std::ofstream(scratch.dir / "b.walkthrough") << "go\n";
+    fs::create_symlink(c.target, scratch.dir / c.link);
+    std::vector<std::string> args{(scratch.dir / "game.json").string()};
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "."                                    ? scratch.dir.string()
+                     : arg.find(".walkthrough") != std::string::npos ? (scratch.dir / arg).string()
+                                                                     : arg);
+    }
+    std::string out;
+    std::string err;
+    EXPECT_EQ(2, run(args, &out, &err));
+    EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / c.link).string() + ": " + c.err +
+                  "\n",
+              err);
+    EXPECT_EQ(game, readAll(scratch.dir / "game.json"));
+    EXPECT_EQ("go\n", readAll(scratch.dir / "a.walkthrough"));
+    EXPECT_EQ("go\n", readAll(scratch.dir / "b.walkthrough"));
+  }
+}
+
 TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
   Scratch scratch;
   std::ofstream(scratch.dir / "walk.walkthrough") << "look\n";
