@@ -271,9 +271,22 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
 }  // namespace
 
 int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // Output is flushed as it is written, so that a failed write is known with
+  // its reason; nothing more is written after one.
+  int writeError = 0;
+  const auto print = [&](const std::string& text) {
+    if (writeError != 0) return;
+    errno = 0;
+    out << text << std::flush;
+    if (!out) writeError = errno != 0 ? errno : EIO;
+  };
+  const auto reportWriteError = [&] {
+    err << "thicket-test: write error: " << std::strerror(writeError) << "\n";
+    return 2;
+  };
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
-    out << (std::string(argv[1]) == "--help" ? kUsage : kVersion) << std::flush;
-    return out ? 0 : 2;
+    print(std::string(argv[1]) == "--help" ? kUsage : kVersion);
+    return writeError != 0 ? reportWriteError() : 0;
   }
   Arguments args;
   std::string problem;
@@ -334,23 +347,23 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       } else if (!replaceFile(transcript, played.output, &error)) {
         cannot("write", transcript, std::strerror(error));
       } else {
-        out << "WROTE " << escapeForDisplay(transcript) << "\n";
+        print("WROTE " + escapeForDisplay(transcript) + "\n");
       }
       continue;
     }
     const std::string difference = describeDifference(expected, played, transcript);
     if (difference.empty()) {
-      out << "PASS " << escapeForDisplay(walkthrough) << "\n";
+      print("PASS " + escapeForDisplay(walkthrough) + "\n");
     } else {
-      out << "FAIL " << escapeForDisplay(walkthrough) << "\n" << difference;
+      print("FAIL " + escapeForDisplay(walkthrough) + "\n" + difference);
       fail(1);
     }
   }
-  if (args.coverage) out << coverage.report(args.game, text);
+  if (args.coverage) print(coverage.report(args.game, text));
 
   if (args.explore.runs > 0 || args.explore.all) {
     const ExploreReport report = explore(document, synonyms, args.game, text, args.explore);
-    out << report.text;
+    print(report.text);
     for (const WalkthroughFile& file : report.files) {
       int error = 0;
       if (const char* what = kept.find(file.path)) {
@@ -361,10 +374,6 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     }
     if (report.problems) fail(1);
   }
-  out << std::flush;
-  if (!out) {
-    err << "thicket-test: write error\n";
-    fail(2);
-  }
+  if (writeError != 0) fail(reportWriteError());
   return status;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,39 @@ TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
   EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
                 ": No such device or address\n",
             err);
+}
+
+// Standard output on a full disk: every write fails with ENOSPC.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST(ThicketTest, OutputThatCannotBeWrittenIsAWriteErrorWithItsReason) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--help"},
+      {"--version"},
+      {THICKET_SOURCE_DIR "/examples/cellar.json", THICKET_SOURCE_DIR "/examples/cellar.walkthrough"},
+      {"--explore-all", THICKET_SOURCE_DIR "/examples/cellar.json", "--out", "/nonexistent"},
+  };
+  for (const std::vector<std::string>& args : kCases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<const char*> argv{"thicket-test"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    FullDisk full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(2, runThicketTest(static_cast<int>(argv.size()), argv.data(), out, err));
+    const std::string reason = "thicket-test: write error: No space left on device\n";
+    EXPECT_EQ(reason, err.str().substr(err.str().size() - std::min(err.str().size(), reason.size())));
+  }
 }
 
 TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
