@@ -1,73 +1,76 @@
 #include "testrun/coverage.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "check/finding.h"
-#include "console/escape.h"
-
-namespace {
-
-std::string memberPath(const std::string& parent, const std::string& key) {
-  const std::string shown = key.empty() ? "\"\"" : escapeForDisplay(key);
-  return parent.empty() ? shown : parent + "/" + shown;
-}
-
-std::string elementPath(const std::string& parent, Json::ArrayIndex index) {
-  return parent + "[" + std::to_string(index) + "]";
-}
-
-}  // namespace
 
 Coverage::Coverage(const Json::Value& document) {
   if (!document.isObject()) return;
   for (const char* key : {"start", "end"}) {
     const Json::Value* value = document.find(key, key + std::char_traits<char>::length(key));
-    if (value != nullptr && !value->isNull()) addAction(*value, key);
+    if (value == nullptr || value->isNull()) continue;
+    chain_.push_back(PathStep::member(key));
+    addAction(*value);
+    chain_.pop_back();
   }
   static constexpr char kGame[] = "game";
   const Json::Value* game = document.find(kGame, kGame + sizeof kGame - 1);
   if (game == nullptr) return;
+  chain_.push_back(PathStep::member(kGame));
   if (game->isObject()) {
-    addNode(*game, "game");
+    addNode(*game);
   } else if (!game->isNull()) {
-    addAction(*game, "game");
+    addAction(*game);
+  }
+  chain_.clear();
+}
+
+std::string Coverage::path() const { return pathText(chain_.data(), chain_.size()); }
+
+void Coverage::addAction(const Json::Value& value) {
+  actions_.emplace(&value, items_.size());
+  items_.push_back(CoverageItem{&value, path(), CoverageItem::Kind::kAction});
+  if (!value.isArray()) return;
+  for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+    chain_.push_back(PathStep::element(i));
+    addAction(value[i]);
+    chain_.pop_back();
   }
 }
 
-void Coverage::addAction(const Json::Value& value, const std::string& path) {
-  actions_.emplace(&value, items_.size());
-  items_.push_back(CoverageItem{&value, path, CoverageItem::Kind::kAction});
-  if (!value.isArray()) return;
-  for (Json::ArrayIndex i = 0; i < value.size(); ++i) addAction(value[i], elementPath(path, i));
-}
-
-void Coverage::addNode(const Json::Value& node, const std::string& path) {
+void Coverage::addNode(const Json::Value& node) {
   for (auto it = node.begin(); it != node.end(); ++it) {
-    const std::string key = it.name();
+    const char* end = nullptr;
+    const char* begin = it.memberName(&end);
+    const std::string_view key(begin, static_cast<std::size_t>(end - begin));
     const Json::Value& value = *it;
-    const std::string childPath = memberPath(path, key);
+    if (key == "*if*" || (key != "*status*" && value.isNull())) continue;
+    chain_.push_back(PathStep::member(key));
     if (key == "*status*") {
-      const auto overlay = [&](const Json::Value& element, const std::string& at) {
+      const auto overlay = [&](const Json::Value& element) {
         if (!element.isObject()) return;
         overlays_.emplace(&element, items_.size());
+        const std::string at = path();
         items_.push_back(CoverageItem{&element, at, CoverageItem::Kind::kActive});
         items_.push_back(CoverageItem{&element, at, CoverageItem::Kind::kInactive});
-        addNode(element, at);
+        addNode(element);
       };
       if (value.isArray()) {
         for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-          overlay(value[i], elementPath(childPath, i));
+          chain_.push_back(PathStep::element(i));
+          overlay(value[i]);
+          chain_.pop_back();
         }
       } else {
-        overlay(value, childPath);
+        overlay(value);
       }
-    } else if (key == "*if*" || value.isNull()) {
-      continue;
     } else if (value.isObject()) {
-      addNode(value, childPath);
+      addNode(value);
     } else {
-      addAction(value, childPath);
+      addAction(value);
     }
+    chain_.pop_back();
   }
 }
 
