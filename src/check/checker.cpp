@@ -88,10 +88,6 @@ class PathTable {
   using Id = std::size_t;
   // The empty path: the top of the file.
   static constexpr Id kTop = 0;
-  // Steps of the longest path written whole, and of those a longer one
-  // shows before its "...".
-  static constexpr std::size_t kPathSteps = 12;
-  static constexpr std::size_t kPathHead = 4;
 
   PathTable() { steps_.push_back(Step{kTop, kTop, nullptr, 0}); }
 
@@ -118,36 +114,14 @@ class PathTable {
     return key == "*status*" ? std::string_view() : key;
   }
 
-  // Keys as they are ("" for the empty key) with control bytes escaped,
-  // joined by "/"; elements as [N]. A long key is quoted as quoteText quotes
-  // it, and a path of more than kPathSteps steps shows its first and last
-  // ones around "...", so that the text stays short.
+  // The path as pathText shows it.
   std::string text(Id id) const {
-    std::vector<Id> chain;
-    for (; id != kTop; id = steps_[id].parent) chain.push_back(id);
+    std::vector<PathStep> chain;
+    for (; id != kTop; id = steps_[id].parent) {
+      chain.push_back(PathStep{steps_[id].key, steps_[id].size});
+    }
     std::reverse(chain.begin(), chain.end());
-    if (chain.size() > kPathSteps) {
-      chain.erase(chain.begin() + kPathHead, chain.end() - (kPathSteps - kPathHead - 1));
-      chain.insert(chain.begin() + kPathHead, kTop);
-    }
-    std::string path;
-    for (const Id step : chain) {
-      const Step& at = steps_[step];
-      if (step != kTop && at.key == nullptr) {
-        path += "[" + std::to_string(at.size) + "]";
-        continue;
-      }
-      if (!path.empty()) path += '/';
-      const std::string_view key(at.key, at.size);
-      if (step == kTop) {
-        path += "...";
-      } else if (key.empty()) {
-        path += "\"\"";
-      } else {
-        path += key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
-      }
-    }
-    return path;
+    return pathText(chain.data(), chain.size());
   }
 
   // The top-level member that the path starts at ("" for the top itself).

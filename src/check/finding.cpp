@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "check/text_scan.h"
 #include "console/escape.h"
 
 LineIndex::LineIndex(const std::string& text) : size_(text.size()), lineStarts_{0} {
@@ -47,4 +48,30 @@ std::string formatFinding(const std::string& path, const LineIndex* lines,
   }
   text += finding.message + " [" + finding.code + "]\n";
   return text;
+}
+
+std::string pathText(const PathStep* steps, std::size_t count) {
+  const std::size_t tail = kPathSteps - kPathHead - 1;
+  const bool cut = count > kPathSteps;
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cut && i == kPathHead) {
+      path += "/...";
+      i = count - tail - 1;
+      continue;
+    }
+    const PathStep& step = steps[i];
+    if (step.key == nullptr) {
+      path += "[" + std::to_string(step.size) + "]";
+      continue;
+    }
+    if (!path.empty()) path += '/';
+    const std::string_view key(step.key, step.size);
+    if (key.empty()) {
+      path += "\"\"";
+    } else {
+      path += key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
+    }
+  }
+  return path;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Notes do not change the exit status; warnings make it 2; errors make it 1.
@@ -41,5 +42,27 @@ class LineIndex {
 // escaped; the message is written as it is.
 std::string formatFinding(const std::string& path, const LineIndex* lines,
                           const Finding& finding);
+
+// One step of a member path: the key of an object's member, or the index of
+// an array's element.
+struct PathStep {
+  const char* key;   // null for an element; else it outlives the step
+  std::size_t size;  // the key's length, or the element's index
+
+  static PathStep member(std::string_view key) { return PathStep{key.data(), key.size()}; }
+  static PathStep element(std::size_t index) { return PathStep{nullptr, index}; }
+};
+
+// Steps of the longest path written whole, and of those a longer one shows
+// before its "...".
+constexpr std::size_t kPathSteps = 12;
+constexpr std::size_t kPathHead = 4;
+
+// A member path as findings show it, as in game/open/door[1]: keys as they
+// are ("" for the empty key) with control bytes escaped, joined by "/";
+// elements as [N]. A long key is quoted as quoteText quotes it, and a path
+// of more than kPathSteps steps shows its first kPathHead and its last ones
+// around "...", so that the text stays short however deep the path.
+std::string pathText(const PathStep* steps, std::size_t count);
 
 #endif  // CHECK_FINDING_H_

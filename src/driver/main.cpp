@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     std::fputs("thicket: cannot open /dev/null\n", stderr);
     return 1;
   }
+  // Past a file size limit a write fails with EFBIG instead of killing the
+  // program: output is then reported as a write error, and a resume file is
+  // left with whole lines.
+  std::signal(SIGXFSZ, SIG_IGN);
   Terminal terminal;
   // On a terminal, text is folded at its width, asked before each text so
   // that a resize is followed; a pipe or a file gets 79 bytes, unasked.

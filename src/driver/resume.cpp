@@ -286,7 +286,9 @@ void ResumeRecorder::append(const std::string& line) {
   std::string record = endsOpen_ ? "\n" : "";
   endsOpen_ = false;
   record += line;
-  record += '\n';
+  // A CR before the line feed would be read as part of a CR LF line end: a
+  // line that itself ends in CR keeps it behind a CR LF of its own.
+  record += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
   // One write for the whole line, so that a kill leaves whole lines.
   std::size_t done = 0;
   while (done < record.size()) {

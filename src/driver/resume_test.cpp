@@ -111,6 +111,14 @@ TEST_F(ResumeTest, RecordsEveryLineReadAndReplaysItUnseen) {
       {"a pause after the replay is recorded", "say one\n", "wait\n\n",
        "\nYou say one .\n\n-> \nPress Enter.\nYou waited.\n\n-> \nBye.\n",
        "say one\nwait\n\n"},
+      {"an answer ending in CR is recorded so that it replays with its CR", "-",
+       "name\nAnn\r\r\nname\nBob\r",
+       "Hello.\n\n-> \nWhat is your name?\n\n-> \nHi Ann\r.\n\n-> \nWhat is your name?\n\n-> "
+       "\nHi Bob\r.\n\n-> \nBye.\n",
+       "name\nAnn\r\r\nname\nBob\r\r\n"},
+      {"a line ending in CR replays with its CR", "name\nAnn\r\r\n", "last\n",
+       "\nHi Ann\r.\n\n-> \nLast said: [NULL]. Name: Ann\r.\n\n-> \nBye.\n",
+       "name\nAnn\r\r\nlast\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

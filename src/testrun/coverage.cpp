@@ -2,82 +2,82 @@
 
 #include <algorithm>
 #include <string_view>
-#include <utility>
 
 #include "check/finding.h"
-#include "console/escape.h"
 #include "match/tree_walk.h"
-
-namespace {
-
-std::string memberPath(const std::string& parent, std::string_view key) {
-  const std::string shown = key.empty() ? "\"\"" : escapeForDisplay(key);
-  return parent.empty() ? shown : parent + "/" + shown;
-}
-
-std::string elementPath(const std::string& parent, Json::ArrayIndex index) {
-  return parent + "[" + std::to_string(index) + "]";
-}
-
-}  // namespace
 
 // Lists the actions and overlays of a command tree, with their paths.
 class Coverage::Lister : public TreeVisitor {
  public:
-  Lister(Coverage& coverage, const std::string& path) : coverage_(coverage), paths_{path} {}
+  explicit Lister(Coverage& coverage) : coverage_(coverage) {}
 
   bool enterMember(const TreeMember& member) override {
     // What no typed line reaches never runs: it is no part of a play.
     if (!member.reached) return false;
-    const std::string path = memberPath(paths_.back(), member.key);
+    coverage_.chain_.push_back(PathStep::member(member.key));
     if (!member.value.isObject()) {
-      coverage_.addAction(member.value, path);
+      coverage_.addAction(member.value);
+      coverage_.chain_.pop_back();
       return false;
     }
-    paths_.push_back(path);
     return true;
   }
-  void leaveMember() override { paths_.pop_back(); }
+  void leaveMember() override { coverage_.chain_.pop_back(); }
 
   bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
                     const Condition*) override {
-    std::string path = memberPath(paths_.back(), kStatusKey);
-    if (element != kSingleOverlay) path = elementPath(path, element);
+    coverage_.chain_.push_back(PathStep::member(kStatusKey));
+    if (element != kSingleOverlay) coverage_.chain_.push_back(PathStep::element(element));
+    pushed_.push_back(element != kSingleOverlay ? 2 : 1);
+    const std::string at = coverage_.path();
     coverage_.overlays_.emplace(&overlay, coverage_.items_.size());
-    coverage_.items_.push_back(CoverageItem{&overlay, path, CoverageItem::Kind::kActive});
-    coverage_.items_.push_back(CoverageItem{&overlay, path, CoverageItem::Kind::kInactive});
-    paths_.push_back(std::move(path));
+    coverage_.items_.push_back(CoverageItem{&overlay, at, CoverageItem::Kind::kActive});
+    coverage_.items_.push_back(CoverageItem{&overlay, at, CoverageItem::Kind::kInactive});
     return true;
   }
-  void leaveOverlay() override { paths_.pop_back(); }
+  void leaveOverlay() override {
+    coverage_.chain_.resize(coverage_.chain_.size() - pushed_.back());
+    pushed_.pop_back();
+  }
 
  private:
   Coverage& coverage_;
-  std::vector<std::string> paths_;
+  std::vector<std::size_t> pushed_;  // steps each open overlay added to the chain
 };
 
 Coverage::Coverage(const Json::Value& document, const SynonymTable& synonyms) {
   if (!document.isObject()) return;
   for (const char* key : {"start", "end"}) {
     const Json::Value* value = document.find(key, key + std::char_traits<char>::length(key));
-    if (value != nullptr && !value->isNull()) addAction(*value, key);
+    if (value == nullptr || value->isNull()) continue;
+    chain_.push_back(PathStep::member(key));
+    addAction(*value);
+    chain_.pop_back();
   }
   static constexpr char kGame[] = "game";
   const Json::Value* game = document.find(kGame, kGame + sizeof kGame - 1);
   if (game == nullptr) return;
+  chain_.push_back(PathStep::member(kGame));
   if (game->isObject()) {
-    Lister lister(*this, kGame);
+    Lister lister(*this);
     walkTree(*game, synonyms, lister);
   } else if (!game->isNull()) {
-    addAction(*game, kGame);
+    addAction(*game);
   }
+  chain_.clear();
 }
 
-void Coverage::addAction(const Json::Value& value, const std::string& path) {
+std::string Coverage::path() const { return pathText(chain_.data(), chain_.size()); }
+
+void Coverage::addAction(const Json::Value& value) {
   actions_.emplace(&value, items_.size());
-  items_.push_back(CoverageItem{&value, path, CoverageItem::Kind::kAction});
+  items_.push_back(CoverageItem{&value, path(), CoverageItem::Kind::kAction});
   if (!value.isArray()) return;
-  for (Json::ArrayIndex i = 0; i < value.size(); ++i) addAction(value[i], elementPath(path, i));
+  for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+    chain_.push_back(PathStep::element(i));
+    addAction(value[i]);
+    chain_.pop_back();
+  }
 }
 
 void Coverage::actionRun(const Json::Value& action) {

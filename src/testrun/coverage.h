@@ -13,12 +13,13 @@
 #include <json/value.h>
 
 #include "actions/session.h"
+#include "check/finding.h"
 
 // One thing that a play can run.
 struct CoverageItem {
   enum class Kind { kAction, kActive, kInactive };
   const Json::Value* value;  // in the document
-  std::string path;          // as the checker writes paths: "game/open/door[1]"
+  std::string path;          // as pathText shows it: "game/open/door[1]"
   Kind kind;
   std::uint64_t hits = 0;
 };
@@ -49,7 +50,12 @@ class Coverage : public PlayObserver {
  private:
   class Lister;
 
-  void addAction(const Json::Value& value, const std::string& path);
+  // Items of the value at the path in chain_.
+  void addAction(const Json::Value& value);
+  // The path of chain_ as findings show it: short however deep.
+  std::string path() const;
+
+  std::vector<PathStep> chain_;  // while the items are listed
 
   std::vector<CoverageItem> items_;
   std::unordered_map<const Json::Value*, std::size_t> actions_;   // value to item

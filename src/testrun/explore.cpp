@@ -499,6 +499,11 @@ class StateSearch {
   std::vector<std::uint32_t> endings() const;
   const Json::Value* endingAt(std::uint32_t id) const { return states_[id].ending; }
   std::size_t depthAt(std::uint32_t id) const { return states_[id].depth; }
+  // True when no bound cut the search short and the vocabulary was whole:
+  // what it did not reach cannot be reached.
+  bool whole() const {
+    return !stopped() && !statesCapped_ && crowded_ == 0 && unanswered_ == 0 && !vocabulary_.cut;
+  }
   // The soft-locks, when the search was whole: each way in, with a
   // walkthrough made by file, then their count.
   std::string softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
@@ -856,10 +861,7 @@ std::vector<std::uint32_t> StateSearch::endings() const {
 
 std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
                                    bool* found) const {
-  if (stopped() || statesCapped_ || crowded_ > 0 || unanswered_ > 0 || vocabulary_.cut ||
-      ends.empty()) {
-    return "";
-  }
+  if (!whole() || ends.empty()) return "";
   // States from which an ending can be reached, found backwards from the endings.
   std::vector<std::vector<std::uint32_t>> previous(states_.size());
   for (std::uint32_t from = 0; from < states_.size(); ++from) {
@@ -921,7 +923,10 @@ void Explorer::all(ExploreReport* report) {
   search.run();
   report->text += search.summary() + vocabularyNotes(vocabulary_);
   const std::vector<std::uint32_t> ends = search.endings();
-  if (ends.empty()) report->text += "ending: none reachable\n";
+  // A search cut short says only what it did not reach.
+  if (ends.empty()) {
+    report->text += search.whole() ? "ending: none reachable\n" : "ending: none reached\n";
+  }
   std::size_t number = 0;
   for (std::uint32_t id : ends) {
     const std::string path =

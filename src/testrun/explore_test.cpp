@@ -67,8 +67,11 @@ class Explore : public testing::Test {
       Outcome outcome;
       playInput(document, synonyms, file.lines, &outcome);
       if (line.compare(0, 8, "ending: ") == 0) {
-        const std::size_t quote = line.find('"');
-        const std::string shown = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        // The ending's text is the last one quoted: a key on its path may be
+        // quoted too.
+        const std::size_t close = line.rfind('"');
+        const std::size_t open = line.rfind('"', close - 1);
+        const std::string shown = line.substr(open + 1, close - open - 1);
         EXPECT_EQ(shown, outcome.endings) << line;
       } else if (line.compare(0, 9, "runaway: ") == 0) {
         EXPECT_TRUE(outcome.bounded) << line;

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/escape.h"
@@ -132,6 +134,30 @@ bool replaceFile(const std::string& path, const std::string& text, int* error) {
   return false;
 }
 
+// Files that no write may replace, by device and inode, with what each is:
+// a transcript or a walkthrough written through a symbolic link (or a hard
+// link) could otherwise name the game file or a walkthrough being played.
+class KeptFiles {
+ public:
+  void keep(const std::string& path, const char* what) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+      kept_.emplace(std::make_pair(file.st_dev, file.st_ino), what);
+    }
+  }
+
+  // What the file at path is, or nullptr when it may be written.
+  const char* find(const std::string& path) const {
+    struct stat file {};
+    if (kept_.empty() || stat(path.c_str(), &file) != 0) return nullptr;
+    const auto it = kept_.find(std::make_pair(file.st_dev, file.st_ino));
+    return it == kept_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, const char*> kept_;
+};
+
 // NAME.walkthrough gives NAME.transcript; any other name gets the suffix added.
 std::string transcriptPath(const std::string& walkthrough) {
   const std::string suffix = kWalkthroughSuffix;
@@ -246,9 +272,22 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
 }  // namespace
 
 int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // Output is flushed as it is written, so that a failed write is known with
+  // its reason; nothing more is written after one.
+  int writeError = 0;
+  const auto print = [&](const std::string& text) {
+    if (writeError != 0) return;
+    errno = 0;
+    out << text << std::flush;
+    if (!out) writeError = errno != 0 ? errno : EIO;
+  };
+  const auto reportWriteError = [&] {
+    err << "thicket-test: write error: " << std::strerror(writeError) << "\n";
+    return 2;
+  };
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
-    out << (std::string(argv[1]) == "--help" ? kUsage : kVersion) << std::flush;
-    return out ? 0 : 2;
+    print(std::string(argv[1]) == "--help" ? kUsage : kVersion);
+    return writeError != 0 ? reportWriteError() : 0;
   }
   Arguments args;
   std::string problem;
@@ -271,6 +310,14 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     err << "thicket-test: cannot " << what << " " << escapeForDisplay(path) << ": " << why << "\n";
     fail(2);
   };
+  KeptFiles kept;
+  kept.keep(args.game, "the game file");
+  KeptFiles keptFromBless = kept;
+  if (args.bless) {
+    for (const std::string& walkthrough : args.walkthroughs) {
+      keptFromBless.keep(walkthrough, "a walkthrough");
+    }
+  }
   Coverage coverage(document, game.synonyms());
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
@@ -290,38 +337,38 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
+      } else if (const char* what = keptFromBless.find(transcript)) {
+        cannot("write", transcript, std::string("it is ") + what);
       } else if (!replaceFile(transcript, played.output, &error)) {
         cannot("write", transcript, std::strerror(error));
       } else {
-        out << "WROTE " << escapeForDisplay(transcript) << "\n";
+        print("WROTE " + escapeForDisplay(transcript) + "\n");
       }
       continue;
     }
     const std::string difference = describeDifference(expected, played, transcript);
     if (difference.empty()) {
-      out << "PASS " << escapeForDisplay(walkthrough) << "\n";
+      print("PASS " + escapeForDisplay(walkthrough) + "\n");
     } else {
-      out << "FAIL " << escapeForDisplay(walkthrough) << "\n" << difference;
+      print("FAIL " + escapeForDisplay(walkthrough) + "\n" + difference);
       fail(1);
     }
   }
-  if (args.coverage) out << coverage.report(args.game, game.text());
+  if (args.coverage) print(coverage.report(args.game, game.text()));
 
   if (args.explore.runs > 0 || args.explore.all) {
     const ExploreReport report = explore(document, game.synonyms(), args.game, game.text(), args.explore);
-    out << report.text;
+    print(report.text);
     for (const WalkthroughFile& file : report.files) {
       int error = 0;
-      if (!replaceFile(file.path, file.lines, &error)) {
+      if (const char* what = kept.find(file.path)) {
+        cannot("write", file.path, std::string("it is ") + what);
+      } else if (!replaceFile(file.path, file.lines, &error)) {
         cannot("write", file.path, std::strerror(error));
       }
     }
     if (report.problems) fail(1);
   }
-  out << std::flush;
-  if (!out) {
-    err << "thicket-test: write error\n";
-    fail(2);
-  }
+  if (writeError != 0) fail(reportWriteError());
   return status;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,50 @@ TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
   EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
 }
 
+TEST(ThicketTest, NoWriteReplacesTheGameOrAWalkthroughThroughALink) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after the game file, in the scratch folder
+    const char* link;               // a symbolic link to target, written by the run
+    const char* target;
+    const char* err;
+  };
+  const Case kCases[] = {
+      {"a transcript naming its walkthrough", {"--bless", "a.walkthrough"}, "a.transcript",
+       "a.walkthrough", "it is a walkthrough"},
+      {"a transcript naming another walkthrough", {"--bless", "a.walkthrough", "b.walkthrough"},
+       "a.transcript", "b.walkthrough", "it is a walkthrough"},
+      {"a transcript naming the game file", {"--bless", "a.walkthrough"}, "a.transcript",
+       "game.json", "it is the game file"},
+      {"exploration's walkthrough naming the game file", {"--explore-all", "--out", "."},
+       "game.ending-1.walkthrough", "game.json", "it is the game file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const std::string game = R"({"synonyms": [], "game": {"go": "e:Out."}})";
+    std::ofstream(scratch.dir / "game.json") << game;
+    std::ofstream(scratch.dir / "a.walkthrough") << "go\n";
+    std::ofstream(scratch.dir / "b.walkthrough") << "go\n";
+    fs::create_symlink(c.target, scratch.dir / c.link);
+    std::vector<std::string> args{(scratch.dir / "game.json").string()};
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "."                                    ? scratch.dir.string()
+                     : arg.find(".walkthrough") != std::string::npos ? (scratch.dir / arg).string()
+                                                                     : arg);
+    }
+    std::string out;
+    std::string err;
+    EXPECT_EQ(2, run(args, &out, &err));
+    EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / c.link).string() + ": " + c.err +
+                  "\n",
+              err);
+    EXPECT_EQ(game, readAll(scratch.dir / "game.json"));
+    EXPECT_EQ("go\n", readAll(scratch.dir / "a.walkthrough"));
+    EXPECT_EQ("go\n", readAll(scratch.dir / "b.walkthrough"));
+  }
+}
+
 TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
   Scratch scratch;
   std::ofstream(scratch.dir / "walk.walkthrough") << "look\n";
@@ -208,6 +253,39 @@ TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
   EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
                 ": No such device or address\n",
             err);
+}
+
+// Standard output on a full disk: every write fails with ENOSPC.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST(ThicketTest, OutputThatCannotBeWrittenIsAWriteErrorWithItsReason) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--help"},
+      {"--version"},
+      {THICKET_SOURCE_DIR "/examples/cellar.json", THICKET_SOURCE_DIR "/examples/cellar.walkthrough"},
+      {"--explore-all", THICKET_SOURCE_DIR "/examples/cellar.json", "--out", "/nonexistent"},
+  };
+  for (const std::vector<std::string>& args : kCases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<const char*> argv{"thicket-test"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    FullDisk full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(2, runThicketTest(static_cast<int>(argv.size()), argv.data(), out, err));
+    const std::string reason = "thicket-test: write error: No space left on device\n";
+    EXPECT_EQ(reason, err.str().substr(err.str().size() - std::min(err.str().size(), reason.size())));
+  }
 }
 
 TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {

@@ -33,10 +33,11 @@ def close_fds(*fds):
     return closer
 
 
-def limit_size(size):
-    """Lets thicket write files of at most size bytes; a write past it fails."""
+def limit_size(size, xfsz=signal.SIG_IGN):
+    """Lets thicket write files of at most size bytes; a write past it fails
+    (or, with SIGXFSZ at its default, would end a program that keeps it)."""
     def limiter():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, xfsz)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return limiter
 
@@ -75,6 +76,9 @@ CASES = [
      limit_size(len(SAVED) + 2), REPLAYED, too_large("saved.txt"), 1, SAVED),
     ("the first line of a new file cannot be added", "none", b"name\n", None,
      limit_size(0), "Hello.\n\n-> ", too_large("saved.txt"), 1, ""),
+    ("a line added in part is taken back, SIGXFSZ at its default", "saved", b"name\nBob\n",
+     None, limit_size(len(SAVED) + 2, signal.SIG_DFL), REPLAYED, too_large("saved.txt"), 1,
+     SAVED),
 ]
 
 

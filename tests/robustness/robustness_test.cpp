@@ -36,7 +36,9 @@ constexpr int kHangSeconds = 300;
 // Where standard input comes from.
 enum class Input { kFile, kClosed };
 // Where standard output goes.
-enum class Output { kFile, kClosed, kFullDevice, kReaderStopsAfter100Bytes };
+// kFileOf4KiB: a file that cannot grow past 4 KiB (RLIMIT_FSIZE), with
+// SIGXFSZ at its default, which would end the program at the limit.
+enum class Output { kFile, kClosed, kFullDevice, kReaderStopsAfter100Bytes, kFileOf4KiB };
 
 struct RunSetup {
   std::vector<std::string> args;
@@ -185,6 +187,11 @@ RunResult runThicket(const TempDir& dir, const RunSetup& setup) {
       const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || dup2(fd, 1) < 0) _exit(123);
       close(fd);
+    }
+    if (setup.output == Output::kFileOf4KiB) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(118);
     }
     const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(124);
@@ -718,6 +725,7 @@ TEST(Hostile, FailingStandardOutputStopsTheGameWithAWriteError) {
        "Broken pipe"},
       {"closed", "game.json", Output::kClosed, false, "Bad file descriptor"},
       {"full device", "game.json", Output::kFullDevice, false, "No space left on device"},
+      {"file size limit", "game.json", Output::kFileOf4KiB, false, "File too large"},
       {"help on a full device", "--help", Output::kFullDevice, false, "No space left on device"},
       {"version, closed", "--version", Output::kClosed, false, "Bad file descriptor"},
   };
