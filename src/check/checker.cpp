@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "check/authoring.h"
 #include "check/command_loop.h"
 #include "check/source_scan.h"
 #include "check/spelling.h"
@@ -213,6 +214,24 @@ struct CommandDirective {
   PathId path;
   std::size_t conditions;  // the innermost overlay condition around it, in conditions_
   std::size_t effects;     // the last s: before it in its action, in effects_
+  std::size_t action;      // the run of its root action, counted from 1
+  std::size_t laterSets;   // the first of actionSets_ that comes after it
+};
+
+// An s: directive whose name is written out, with the run of the root action
+// that holds it; value is null when it is not written out either.
+struct ActionSet {
+  std::string_view name;
+  std::string_view value;
+  bool literal;
+  std::size_t offset;
+  std::size_t action;
+};
+
+// A word key, at its first place in the tree.
+struct KeySite {
+  std::size_t offset;
+  PathId path;
 };
 
 // A condition name=value whose name and value are written out, as views into
@@ -238,6 +257,7 @@ class Checker {
       : text_(text), lines_(text), document_(document), synonyms_(synonyms) {
     for (const auto& entry : synonyms) {
       synonymWords_.insert(entry.second);
+      canonicalOf_.emplace(entry.first, entry.second);
       // The shortest substitute that a typed line can hold whole.
       const std::string_view substitute = entry.first;
       if (cutTypedLine(substitute).size() < substitute.size()) continue;
@@ -283,6 +303,12 @@ class Checker {
   void checkSynonyms();
   void checkVariables();
   void checkCommandLoops();
+  // Keys that are substitutes of the synonym table, and entries written the
+  // wrong way round.
+  void checkSubstituteKeys();
+  void checkNearTestedValues();
+  void checkCommandsBeforeSets();
+  void checkPrintedText(std::string_view text, std::size_t offset, PathId path);
   void checkReservedWord(std::string_view key, const Json::Value& value, PathId path);
   // Adds key's shortest typed word to typedLine_, and says when the line that
   // reaches it no longer survives the console's cut.
@@ -321,6 +347,15 @@ class Checker {
   // Views of the synonym table's words and of the document's keys.
   std::unordered_set<std::string_view> synonymWords_;
   std::unordered_map<std::string_view, std::string_view> shortestSubstitute_;
+  std::unordered_map<std::string_view, std::string_view> canonicalOf_;
+  // The keys that are substitutes, at their first place.
+  std::map<std::string_view, KeySite> substituteKeys_;
+  // Per word key: the conditions name=value of the overlays around it.
+  std::unordered_map<std::string_view, std::set<std::pair<std::string_view, std::string_view>>>
+      keyGuards_;
+  std::vector<ActionSet> actionSets_;
+  std::size_t rootAction_ = 0;
+  std::vector<TestedValue> setValues_;
   // The shortest line a player can type to reach the node being walked: its
   // words joined by blanks, at most Console::kLineBufferSize bytes of it,
   // and the length of the whole.
@@ -360,6 +395,9 @@ std::vector<Finding> Checker::run() {
   checkValues();
   checkStates();
   checkCommandLoops();
+  checkSubstituteKeys();
+  checkNearTestedValues();
+  checkCommandsBeforeSets();
   return writeFindings();
 }
 
@@ -578,15 +616,28 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
     if (overlay && key == "*if*") continue;
     treeKeys_.insert(key);
     const bool reserved = key.size() >= 2 && key.front() == '*' && key.back() == '*';
-    const bool misspelt = reserved && synonymWords_.count(key) == 0;
-    if (misspelt) {
+    const char* nearReserved = reserved ? nullptr : nearReservedWord(key);
+    const bool misspelt = (reserved || nearReserved != nullptr) && synonymWords_.count(key) == 0;
+    if (misspelt && reserved) {
       checkReservedWord(key, value, childPath);
+    } else if (misspelt) {
+      add(Severity::kWarning, keyOffset(value), childPath,
+          std::string("no typed word can equal this key, which holds \"*\"; a reserved word"
+                      " starts and ends with \"*\": did you mean ") +
+              quoteText(nearReserved) + "?",
+          "near-reserved-word");
     } else if (!key.empty() && findDelimiter(key) != std::string::npos &&
                synonymWords_.count(key) == 0) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "no typed word can equal this key, which holds the delimiter " + delimiterIn(key) +
               ", and no synonym has it as its word",
           "untypable-key");
+    }
+    if (!key.empty()) {
+      if (canonicalOf_.count(key) != 0 && synonymWords_.count(key) == 0) {
+        substituteKeys_.emplace(key, KeySite{keyOffset(value), childPath});
+      }
+      for (const auto& guard : guards_) keyGuards_[key].insert(guard);
     }
     const std::size_t lineSize = typedLine_.size();
     const std::size_t lineLength = typedLength_;
@@ -737,6 +788,35 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
         "unpaired-percent");
   }
   const Condition parsed = parseCondition(text);
+  const std::string_view written =
+      parsed.substituted ? std::string_view() : conditionOperator(kept);
+  if (!written.empty()) {
+    // The name before the operator is the variable the author meant to read.
+    const std::string_view name =
+        kept.substr(0, static_cast<std::size_t>(written.data() - kept.data()));
+    reads_.push_back(VariableUse{std::string(name), offset, conditionPath});
+    add(Severity::kWarning, offset, conditionPath,
+        [kept, written] {
+          std::string detail = "the condition " + quoteText(kept) + " is written with " +
+                               quoteText(written) +
+                               ", which thicket does not have: a condition is name=value and"
+                               " tests only that the variable holds the value, so ";
+          const std::size_t equals = kept.find('=');
+          if (equals == std::string_view::npos) {
+            return detail + "this one holds no \"=\" and the overlay is never active";
+          }
+          const std::string_view name = kept.substr(0, equals);
+          const std::string_view value = kept.substr(equals + 1);
+          detail += "this one tests whether " + quoteText(name) + " holds " + quoteText(value);
+          if (written == "==") {
+            detail +=
+                "; write " + quoteText(std::string(name) + "=" + std::string(value.substr(1)));
+          }
+          return detail;
+        },
+        "condition-operator");
+    return;
+  }
   if (!parsed.split) {
     // A reference may bring the "=" in with its value, or build the name;
     // such a condition is not judged.
@@ -759,6 +839,7 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
 
 void Checker::walkRootAction(const Json::Value& action, PathId path) {
   effect_ = 0;
+  ++rootAction_;
   actionValues_.clear();
   afterCommand_ = false;
   walkAction(action, path);
@@ -805,11 +886,13 @@ void Checker::checkText(const Json::Value& value, PathId path) {
         actionValues_.clear();
         afterCommand_ = true;
         if (body.find('%') == std::string::npos) {
-          commands_.push_back(CommandDirective{body, offset, path, condition_, effect_});
+          commands_.push_back(CommandDirective{body, offset, path, condition_, effect_,
+                                               rootAction_, actionSets_.size()});
         }
         break;
       case kPauseLetter:
       case kEndLetter:
+        checkPrintedText(body, offset, path);
         break;
       default:
         add(Severity::kNote, offset, path,
@@ -822,6 +905,17 @@ void Checker::checkText(const Json::Value& value, PathId path) {
     }
   } else {
     references = scanReferences(text);
+    const std::string_view near = nearDirective(text);
+    if (!near.empty()) {
+      add(Severity::kWarning, offset, path,
+          [written = std::string(near)] {
+            return "the text starts with " + quoteText(written) +
+                   ", which is no directive, so the whole text is printed; did you mean " +
+                   quoteText(std::string(1, lowercaseByte(written[0])) + ":") + "?";
+          },
+          "near-directive");
+    }
+    checkPrintedText(text, offset, path);
   }
   noteReads(references, offset, path);
   if (references.unpairedPercent) {
@@ -849,8 +943,10 @@ void Checker::noteSet(std::string_view body, std::size_t offset, PathId path) {
     return;
   }
   sets_.push_back(VariableUse{std::string(name), offset, path});
+  actionSets_.push_back(ActionSet{name, value, literal, offset, rootAction_});
   if (literal) {
     assignable_.addValue(name, value);
+    setValues_.push_back(TestedValue{name, value, offset, path});
     if (!movesCapped_ && !moves_.add(name, currentValue(name), value, path)) {
       movesCapped_ = true;
       add(Severity::kNote, offset, path,
@@ -909,7 +1005,29 @@ void Checker::checkSynonyms() {
     std::string& word = entryWords_[i];
     word = wordValue->asString();
     lowercaseInPlace(word);
-    if (treeKeys_.count(word) == 0) {
+    // A word that is no key, with a substitute that is one: the entry is
+    // written the wrong way round.
+    const KeySite* reversed = nullptr;
+    std::string reversedKey;
+    for (Json::ArrayIndex j = 0; treeKeys_.count(word) == 0 && j < subs->size(); ++j) {
+      if (!isScalar((*subs)[j])) continue;
+      std::string substitute = (*subs)[j].asString();
+      const auto key = substituteKeys_.find(lowercaseInPlace(substitute));
+      if (key == substituteKeys_.end()) continue;
+      reversed = &key->second;
+      reversedKey = std::move(substitute);
+      break;
+    }
+    if (reversed != nullptr) {
+      add(Severity::kWarning, offsetOf(*wordValue), paths_.member(entryPath, "word"),
+          [this, i, reversed, key = quoteText(reversedKey)] {
+            return quoteText(entryWords_[i]) + " is no key anywhere in the command tree, while"
+                   " its substitute " + key + " is one (at " + lineAndColumn(reversed->offset) +
+                   "): the entry seems written the wrong way round; the word is the key, the"
+                   " substitutes are what a player may type instead";
+          },
+          "reversed-synonym");
+    } else if (treeKeys_.count(word) == 0) {
       add(Severity::kWarning, offsetOf(*wordValue), paths_.member(entryPath, "word"),
           [this, i] {
             return quoteText(entryWords_[i]) +
@@ -1176,6 +1294,101 @@ void Checker::checkCommandLoops() {
                    " itself until the nesting limit stops it";
           },
           "command-loop");
+    }
+  }
+}
+
+void Checker::checkPrintedText(std::string_view text, std::size_t offset, PathId path) {
+  const WideLayout wide = findWideLayout(text);
+  if (wide.line == 0) return;
+  add(Severity::kWarning, offset, path,
+      [wide, whole = text.find('\n') == std::string_view::npos] {
+        return (whole ? std::string("this text") : "line " + std::to_string(wide.line) +
+                                                       " of this text") +
+               " is " + std::to_string(wide.bytes) + " bytes long and laid out with " +
+               (wide.box ? "box-drawing characters" : "runs of blanks") +
+               "; thicket folds every line longer than 79 bytes (a character of several bytes"
+               " counts as several), which breaks the layout";
+      },
+      "wide-layout");
+}
+
+void Checker::checkSubstituteKeys() {
+  for (const auto& entry : substituteKeys_) {
+    const std::string_view canonical = canonicalOf_.at(entry.first);
+    // A canonical word that is no key: the entry is reported as reversed.
+    if (treeKeys_.count(canonical) == 0) continue;
+    add(Severity::kWarning, entry.second.offset, entry.second.path,
+        [key = entry.first, canonical] {
+          return "this key is a substitute of " + quoteText(canonical) +
+                 " in the synonym table: a typed " + quoteText(canonical) +
+                 " never reaches it, only a typed " + quoteText(key) + " does; write " +
+                 quoteText(canonical) + " instead";
+        },
+        "substitute-key");
+  }
+}
+
+void Checker::checkNearTestedValues() {
+  // Per name: the tested values by their form without case and outer blanks.
+  std::map<std::string_view, std::map<std::string, const TestedValue*>> tested;
+  std::set<std::pair<std::string_view, std::string_view>> exact;
+  for (const TestedValue& test : tested_) {
+    exact.emplace(test.name, test.value);
+    std::string folded(trimBlanks(test.value));
+    tested[test.name].emplace(lowercaseInPlace(folded), &test);
+  }
+  for (const TestedValue& set : setValues_) {
+    if (exact.count({set.name, set.value}) != 0) continue;
+    const auto byName = tested.find(set.name);
+    if (byName == tested.end()) continue;
+    std::string folded(trimBlanks(set.value));
+    const auto near = byName->second.find(lowercaseInPlace(folded));
+    // A tested value that nothing sets is reported at the test.
+    if (near == byName->second.end() || !assignable_.canHold(set.name, near->second->value)) {
+      continue;
+    }
+    const TestedValue* test = near->second;
+    add(Severity::kWarning, set.offset, set.path,
+        [this, &set, test] {
+          return "this s: gives " + quoteText(set.name) + " the value " + quoteText(set.value) +
+                 ", which no condition tests, while the condition at " +
+                 lineAndColumn(test->offset) + " tests " +
+                 assignmentText(test->name, test->value) +
+                 "; values compare exactly, letter case and blanks included, so write " +
+                 quoteText("s:" + assignmentText(set.name, test->value)) +
+                 " unless the difference is meant";
+        },
+        "near-tested-value");
+  }
+}
+
+void Checker::checkCommandsBeforeSets() {
+  for (const CommandDirective& command : commands_) {
+    // The overlay conditions name=value that the line's words meet.
+    std::set<std::pair<std::string_view, std::string_view>> guards;
+    for (const std::string& word : tokenizeInput(cutTypedLine(command.line))) {
+      for (const std::string& variant : buildVariants(synonyms_, word)) {
+        const auto it = keyGuards_.find(variant);
+        if (it != keyGuards_.end()) guards.insert(it->second.begin(), it->second.end());
+      }
+    }
+    if (guards.empty()) continue;
+    for (std::size_t i = command.laterSets;
+         i < actionSets_.size() && actionSets_[i].action == command.action; ++i) {
+      const ActionSet& set = actionSets_[i];
+      if (!set.literal || guards.count({set.name, set.value}) == 0) continue;
+      add(Severity::kWarning, command.offset, command.path,
+          [this, &command, &set] {
+            return "this c: runs the line " + quoteText(command.line) + " before the s: at " +
+                   lineAndColumn(set.offset) + " sets " + assignmentText(set.name, set.value) +
+                   ", so the line is matched while " + quoteText(set.name) +
+                   " holds its old value and the overlay for " +
+                   assignmentText(set.name, set.value) +
+                   " takes no part; put the s: before the c:";
+          },
+          "command-before-set");
+      break;
     }
   }
 }
