@@ -303,6 +303,8 @@ class Checker {
   void checkSynonyms();
   void checkVariables();
   void checkCommandLoops();
+  // c: lines that run each other through several actions.
+  void checkCommandCycles();
   // Keys that are substitutes of the synonym table, and entries written the
   // wrong way round.
   void checkSubstituteKeys();
@@ -395,6 +397,7 @@ std::vector<Finding> Checker::run() {
   checkValues();
   checkStates();
   checkCommandLoops();
+  checkCommandCycles();
   checkSubstituteKeys();
   checkNearTestedValues();
   checkCommandsBeforeSets();
@@ -1311,6 +1314,119 @@ void Checker::checkPrintedText(std::string_view text, std::size_t offset, PathId
                " counts as several), which breaks the layout";
       },
       "wide-layout");
+}
+
+void Checker::checkCommandCycles() {
+  if (commands_.size() < 2) return;
+  const Json::Value noGame;
+  const Json::Value* game = member(document_, "game");
+  const CommandTree tree(game != nullptr ? *game : noGame);
+  std::unordered_map<std::size_t, std::size_t> commandAt;
+  for (std::size_t i = 0; i < commands_.size(); ++i) commandAt.emplace(commands_[i].offset, i);
+  // next[i]: the other c: directives in the action that command i's line
+  // selects, with no overlay active or with its own overlays' conditions.
+  std::vector<std::vector<std::size_t>> next(commands_.size());
+  MatchScratch scratch;
+  std::vector<const Assignment*> chain;
+  std::vector<std::size_t> offsets;
+  // Its own budget, as large as the one of the direct loops: past it, the
+  // remaining lines lead nowhere for this search.
+  WorkBudget budget;
+  const auto follow = [&](std::size_t from) {
+    for (const std::size_t offset : offsets) {
+      const auto to = commandAt.find(offset);
+      if (to != commandAt.end() && to->second != from) next[from].push_back(to->second);
+    }
+  };
+  for (std::size_t i = 0; i < commands_.size() && !budget.exhausted(); ++i) {
+    const CommandDirective& command = commands_[i];
+    static const VariableTable kNoVariables;
+    selectedStrings(tree, synonyms_, kNoVariables, Overlays::kNone, command.line, scratch,
+                    budget, &offsets);
+    follow(i);
+    VariableTable variables;
+    if (command.conditions == 0 ||
+        !assume(conditions_, command.conditions, &variables, &chain, budget) ||
+        !assume(effects_, command.effects, &variables, &chain, budget)) {
+      continue;
+    }
+    selectedStrings(tree, synonyms_, variables, Overlays::kByCondition, command.line, scratch,
+                    budget, &offsets);
+    follow(i);
+  }
+  // Each cycle is found from its first member: a breadth-first search over
+  // the later members finds the shortest way back.
+  std::vector<std::size_t> cameFrom(commands_.size());
+  std::vector<std::size_t> visited(commands_.size(), commands_.size());
+  for (std::size_t first = 0; first < commands_.size(); ++first) {
+    std::vector<std::size_t> queue{first};
+    visited[first] = first;
+    bool closed = false;
+    for (std::size_t at = 0; at < queue.size() && !closed; ++at) {
+      for (const std::size_t to : next[queue[at]]) {
+        if (to == first) {
+          cameFrom[first] = queue[at];
+          closed = true;
+          break;
+        }
+        if (to < first || visited[to] == first) continue;
+        visited[to] = first;
+        cameFrom[to] = queue[at];
+        queue.push_back(to);
+      }
+    }
+    if (!closed) continue;
+    std::vector<std::size_t> cycle;
+    for (std::size_t member = cameFrom[first]; member != first; member = cameFrom[member]) {
+      cycle.push_back(member);
+    }
+    std::reverse(cycle.begin(), cycle.end());
+    // The overlays around all of them must be able to hold at once.
+    std::map<std::string_view, std::string_view> held;
+    bool together = true;
+    std::string conditions;
+    std::size_t conditionCount = 0;
+    cycle.insert(cycle.begin(), first);
+    for (std::size_t member : cycle) {
+      for (std::size_t step = commands_[member].conditions; step != 0 && together;
+           step = conditions_[step].before) {
+        const Assignment& condition = conditions_[step];
+        const auto entry = held.emplace(condition.name, condition.value);
+        together = entry.first->second == condition.value;
+        if (entry.second && ++conditionCount <= 3) {
+          conditions += (conditions.empty() ? "" : " and ") +
+                        assignmentText(condition.name, condition.value);
+        }
+      }
+    }
+    if (!together) continue;
+    if (conditionCount > 3) conditions += " and " + std::to_string(conditionCount - 3) + " more";
+    const CommandDirective& command = commands_[first];
+    add(Severity::kWarning, command.offset, command.path,
+        [this, &command, cycle = std::move(cycle), conditions = std::move(conditions),
+         conditionCount] {
+          std::string detail =
+              conditionCount == 0
+                  ? std::string()
+                  : "while " + conditions + (conditionCount == 1 ? " holds, " : " hold, ");
+          detail += "the line " + quoteText(command.line) +
+                    " of this c: directive starts a loop through the c: " +
+                    (cycle.size() == 2 ? "directive" : "directives") + " at ";
+          // The members after this one, at most a few by place.
+          const std::size_t shown = std::min<std::size_t>(cycle.size(), 5);
+          for (std::size_t k = 1; k < shown; ++k) {
+            detail += (k == 1 ? "" : k + 1 == cycle.size() ? " and " : ", ") +
+                      lineAndColumn(commands_[cycle[k]].offset);
+          }
+          if (shown < cycle.size()) {
+            detail += " and " + std::to_string(cycle.size() - shown) + " more";
+          }
+          return detail +
+                 ", back to the action that holds this one, so they run each other until the"
+                 " nesting limit stops them";
+        },
+        "command-loop");
+  }
 }
 
 void Checker::checkSubstituteKeys() {

@@ -32,3 +32,21 @@ bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
                 scratch, budget, overlays);
   return !match.node->isObject() && holdsStringAt(*match.node, offset);
 }
+
+void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
+                     const VariableTable& variables, Overlays overlays, std::string_view line,
+                     MatchScratch& scratch, WorkBudget& budget, std::vector<std::size_t>* offsets) {
+  offsets->clear();
+  const MatchResult match =
+      matchLine(tree, synonyms, variables, cutTypedLine(line), scratch, budget, overlays);
+  if (match.node->isObject()) return;
+  std::vector<const Json::Value*> pending{match.node};
+  while (!pending.empty()) {
+    const Json::Value* value = pending.back();
+    pending.pop_back();
+    if (value->isString()) offsets->push_back(static_cast<std::size_t>(value->getOffsetStart()));
+    if (value->isArray()) {
+      for (const Json::Value& element : *value) pending.push_back(&element);
+    }
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "game/synonyms.h"
 #include "match/command_tree.h"
@@ -20,5 +21,12 @@
 bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      std::size_t offset, MatchScratch& scratch, WorkBudget& budget);
+
+// Matches line as selectsActionAt does and fills *offsets with the offsets
+// in the file of the string values that the chosen action is or holds in its
+// arrays; none when the line chooses no action.
+void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
+                     const VariableTable& variables, Overlays overlays, std::string_view line,
+                     MatchScratch& scratch, WorkBudget& budget, std::vector<std::size_t>* offsets);
 
 #endif  // CHECK_COMMAND_LOOP_H_
