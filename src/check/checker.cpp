@@ -109,6 +109,10 @@ class PathTable {
 
   Id parent(Id id) const { return steps_[id].parent; }
 
+  // Names the overlay at id, a "*status*" member or an element of one, by
+  // its condition, which must outlive the table.
+  void nameOverlay(Id id, std::string_view condition) { overlays_.emplace(id, condition); }
+
   // The step's key when it is a word that a line must hold to reach the
   // path's value: a key below the top-level member, neither "" nor
   // "*status*". Else "".
@@ -120,9 +124,11 @@ class PathTable {
   }
 
   // Keys as they are ("" for the empty key) with control bytes escaped,
-  // joined by "/"; elements as [N]. A long key is quoted as quoteText quotes
-  // it, and a path of more than kPathSteps steps shows its first and last
-  // ones around "...", so that the text stays short.
+  // joined by "/"; elements as [N]; an overlay with a text condition as
+  // [condition] in place of "*status*" and its index. A long key or
+  // condition is quoted as quoteText quotes it, and a path of more than
+  // kPathSteps steps shows its first and last ones around "...", so that the
+  // text stays short.
   std::string text(Id id) const {
     std::vector<Id> chain;
     for (; id != kTop; id = steps_[id].parent) chain.push_back(id);
@@ -131,9 +137,25 @@ class PathTable {
       chain.erase(chain.begin() + kPathHead, chain.end() - (kPathSteps - kPathHead - 1));
       chain.insert(chain.begin() + kPathHead, kTop);
     }
+    const auto shown = [](std::string_view text) {
+      return text.size() > kQuotedBytes ? quoteText(text) : escapeForDisplay(text);
+    };
     std::string path;
-    for (const Id step : chain) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const Id step = chain[i];
       const Step& at = steps_[step];
+      // An overlay: the "*status*" member itself, or it and the element after.
+      const Id overlay =
+          overlays_.count(step) != 0 || i + 1 == chain.size() ? step : chain[i + 1];
+      const auto condition = overlays_.find(overlay);
+      if (step != kTop && at.key != nullptr &&
+          std::string_view(at.key, at.size) == "*status*" && condition != overlays_.end() &&
+          (overlay == step || steps_[overlay].parent == step)) {
+        if (!path.empty()) path += '/';
+        path += "[" + shown(condition->second) + "]";
+        if (overlay != step) ++i;
+        continue;
+      }
       if (step != kTop && at.key == nullptr) {
         path += "[" + std::to_string(at.size) + "]";
         continue;
@@ -179,6 +201,7 @@ class PathTable {
     std::size_t size;  // the key's length, or the element's index
   };
   std::vector<Step> steps_;
+  std::unordered_map<Id, std::string_view> overlays_;
 };
 
 using PathId = PathTable::Id;
@@ -725,6 +748,13 @@ void Checker::walkOverlays(const Json::Value& status, PathId path) {
 }
 
 void Checker::walkOverlay(const Json::Value& overlay, PathId path) {
+  const Json::Value* written = member(overlay, "*if*");
+  if (written != nullptr && written->isString()) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    written->getString(&begin, &end);
+    paths_.nameOverlay(path, std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  }
   const std::size_t outer = condition_;
   // The overlay's condition, as an assignment that holds inside it.
   Assignment holds{outer, "", "", false};
