@@ -1346,6 +1346,60 @@ void Checker::checkPrintedText(std::string_view text, std::size_t offset, PathId
       "wide-layout");
 }
 
+// Marks no component: a node on no cycle.
+constexpr std::size_t kNoComponent = static_cast<std::size_t>(-1);
+
+// The strongly connected component of each node of the graph given by its
+// edges (Tarjan's algorithm, without recursion), numbered from 0; a node
+// alone in its component gets kNoComponent.
+std::vector<std::size_t> strongComponents(const std::vector<std::vector<std::size_t>>& next) {
+  const std::size_t count = next.size();
+  std::vector<std::size_t> index(count, kNoComponent);
+  std::vector<std::size_t> low(count, 0);
+  std::vector<bool> onStack(count, false);
+  std::vector<std::size_t> stack;
+  std::vector<std::size_t> component(count, kNoComponent);
+  std::size_t counter = 0;
+  std::size_t components = 0;
+  // The walk: each node with the next of its edges to follow.
+  std::vector<std::pair<std::size_t, std::size_t>> walk;
+  for (std::size_t root = 0; root < count; ++root) {
+    if (index[root] != kNoComponent) continue;
+    walk.emplace_back(root, 0);
+    while (!walk.empty()) {
+      const std::size_t node = walk.back().first;
+      std::size_t& edge = walk.back().second;
+      if (edge == 0 && index[node] == kNoComponent) {
+        index[node] = low[node] = counter++;
+        stack.push_back(node);
+        onStack[node] = true;
+      }
+      if (edge < next[node].size()) {
+        const std::size_t to = next[node][edge++];
+        if (index[to] == kNoComponent) {
+          walk.emplace_back(to, 0);
+        } else if (onStack[to]) {
+          low[node] = std::min(low[node], index[to]);
+        }
+        continue;
+      }
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[node]);
+      if (low[node] != index[node]) continue;
+      std::vector<std::size_t> members;
+      do {
+        members.push_back(stack.back());
+        stack.pop_back();
+        onStack[members.back()] = false;
+      } while (members.back() != node);
+      if (members.size() < 2) continue;
+      for (const std::size_t member : members) component[member] = components;
+      ++components;
+    }
+  }
+  return component;
+}
+
 void Checker::checkCommandCycles() {
   if (commands_.size() < 2) return;
   const Json::Value noGame;
@@ -1386,20 +1440,34 @@ void Checker::checkCommandCycles() {
   }
   // Each cycle is found from its first member: a breadth-first search over
   // the later members finds the shortest way back.
+  const std::vector<std::size_t> component = strongComponents(next);
   std::vector<std::size_t> cameFrom(commands_.size());
   std::vector<std::size_t> visited(commands_.size(), commands_.size());
+  // The searches together follow at most this many steps.
+  constexpr std::size_t kMaxSteps = 10000000;
+  std::size_t steps = 0;
   for (std::size_t first = 0; first < commands_.size(); ++first) {
+    if (component[first] == kNoComponent) continue;
+    if (steps > kMaxSteps) {
+      add(Severity::kNote, commands_[first].offset, commands_[first].path,
+          "the search for command loops through several actions stops here, having followed " +
+              std::to_string(kMaxSteps) +
+              " steps from line to action; this and later c: lines are not examined",
+          "check-limit");
+      break;
+    }
     std::vector<std::size_t> queue{first};
     visited[first] = first;
     bool closed = false;
     for (std::size_t at = 0; at < queue.size() && !closed; ++at) {
+      steps += next[queue[at]].size() + 1;
       for (const std::size_t to : next[queue[at]]) {
         if (to == first) {
           cameFrom[first] = queue[at];
           closed = true;
           break;
         }
-        if (to < first || visited[to] == first) continue;
+        if (to < first || visited[to] == first || component[to] != component[first]) continue;
         visited[to] = first;
         cameFrom[to] = queue[at];
         queue.push_back(to);
