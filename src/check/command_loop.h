@@ -29,4 +29,12 @@ void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      MatchScratch& scratch, WorkBudget& budget, std::vector<std::size_t>* offsets);
 
+// Marks a node that lies on no cycle.
+constexpr std::size_t kNoComponent = static_cast<std::size_t>(-1);
+
+// The strongly connected component of each node of the graph whose edges
+// from node i are next[i], numbered from 0; a node alone in its component
+// (on no cycle, unless an edge leads from it to itself) gets kNoComponent.
+std::vector<std::size_t> strongComponents(const std::vector<std::vector<std::size_t>>& next);
+
 #endif  // CHECK_COMMAND_LOOP_H_
