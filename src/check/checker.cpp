@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "check/authoring.h"
 #include "check/command_loop.h"
 #include "check/source_scan.h"
 #include "check/spelling.h"
@@ -104,6 +105,10 @@ class PathTable {
 
   Id parent(Id id) const { return steps_[id].parent; }
 
+  // Names the overlay at id, a "*status*" member or an element of one, by
+  // its condition, which must outlive the table.
+  void nameOverlay(Id id, std::string_view condition) { overlays_.emplace(id, condition); }
+
   // The step's key when it is a word that a line must hold to reach the
   // path's value: a key below the top-level member, neither "" nor
   // "*status*". Else "".
@@ -114,14 +119,54 @@ class PathTable {
     return key == "*status*" ? std::string_view() : key;
   }
 
-  // The path as pathText shows it.
+  // Keys as they are ("" for the empty key) with control bytes escaped,
+  // joined by "/"; elements as [N]; an overlay with a text condition as
+  // [condition] in place of "*status*" and its index. A long key or
+  // condition is quoted as quoteText quotes it, and a path of more than
+  // kPathSteps steps shows its first and last ones around "...", so that the
+  // text stays short.
   std::string text(Id id) const {
-    std::vector<PathStep> chain;
-    for (; id != kTop; id = steps_[id].parent) {
-      chain.push_back(PathStep{steps_[id].key, steps_[id].size});
-    }
+    std::vector<Id> chain;
+    for (; id != kTop; id = steps_[id].parent) chain.push_back(id);
     std::reverse(chain.begin(), chain.end());
-    return pathText(chain.data(), chain.size());
+    if (chain.size() > kPathSteps) {
+      chain.erase(chain.begin() + kPathHead, chain.end() - (kPathSteps - kPathHead - 1));
+      chain.insert(chain.begin() + kPathHead, kTop);
+    }
+    const auto shown = [](std::string_view text) {
+      return text.size() > kQuotedBytes ? quoteText(text) : escapeForDisplay(text);
+    };
+    std::string path;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const Id step = chain[i];
+      const Step& at = steps_[step];
+      // An overlay: the "*status*" member itself, or it and the element after.
+      const Id overlay =
+          overlays_.count(step) != 0 || i + 1 == chain.size() ? step : chain[i + 1];
+      const auto condition = overlays_.find(overlay);
+      if (step != kTop && at.key != nullptr &&
+          std::string_view(at.key, at.size) == "*status*" && condition != overlays_.end() &&
+          (overlay == step || steps_[overlay].parent == step)) {
+        if (!path.empty()) path += '/';
+        path += "[" + shown(condition->second) + "]";
+        if (overlay != step) ++i;
+        continue;
+      }
+      if (step != kTop && at.key == nullptr) {
+        path += "[" + std::to_string(at.size) + "]";
+        continue;
+      }
+      if (!path.empty()) path += '/';
+      const std::string_view key(at.key, at.size);
+      if (step == kTop) {
+        path += "...";
+      } else if (key.empty()) {
+        path += "\"\"";
+      } else {
+        path += key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
+      }
+    }
+    return path;
   }
 
   // The top-level member that the path starts at ("" for the top itself).
@@ -152,6 +197,7 @@ class PathTable {
     std::size_t size;  // the key's length, or the element's index
   };
   std::vector<Step> steps_;
+  std::unordered_map<Id, std::string_view> overlays_;
 };
 
 using PathId = PathTable::Id;
@@ -187,6 +233,24 @@ struct CommandDirective {
   PathId path;
   std::size_t conditions;  // the innermost overlay condition around it, in conditions_
   std::size_t effects;     // the last s: before it in its action, in effects_
+  std::size_t action;      // the run of its root action, counted from 1
+  std::size_t laterSets;   // the first of actionSets_ that comes after it
+};
+
+// An s: directive whose name is written out, with the run of the root action
+// that holds it; value is null when it is not written out either.
+struct ActionSet {
+  std::string_view name;
+  std::string_view value;
+  bool literal;
+  std::size_t offset;
+  std::size_t action;
+};
+
+// A word key, at its first place in the tree.
+struct KeySite {
+  std::size_t offset;
+  PathId path;
 };
 
 // A condition name=value whose name and value are written out, as views into
@@ -212,6 +276,7 @@ class Checker {
       : text_(text), lines_(text), document_(document), synonyms_(synonyms) {
     for (const auto& entry : synonyms) {
       synonymWords_.insert(entry.second);
+      canonicalOf_.emplace(entry.first, entry.second);
       // The shortest substitute that a typed line can hold whole.
       const std::string_view substitute = entry.first;
       if (cutTypedLine(substitute).size() < substitute.size()) continue;
@@ -257,6 +322,14 @@ class Checker {
   void checkSynonyms();
   void checkVariables();
   void checkCommandLoops();
+  // c: lines that run each other through several actions.
+  void checkCommandCycles();
+  // Keys that are substitutes of the synonym table, and entries written the
+  // wrong way round.
+  void checkSubstituteKeys();
+  void checkNearTestedValues();
+  void checkCommandsBeforeSets();
+  void checkPrintedText(std::string_view text, std::size_t offset, PathId path);
   void checkReservedWord(std::string_view key, const Json::Value& value, PathId path);
   // Adds key's shortest typed word to typedLine_, and says when the line that
   // reaches it no longer survives the console's cut.
@@ -295,6 +368,15 @@ class Checker {
   // Views of the synonym table's words and of the document's keys.
   std::unordered_set<std::string_view> synonymWords_;
   std::unordered_map<std::string_view, std::string_view> shortestSubstitute_;
+  std::unordered_map<std::string_view, std::string_view> canonicalOf_;
+  // The keys that are substitutes, at their first place.
+  std::map<std::string_view, KeySite> substituteKeys_;
+  // Per word key: the conditions name=value of the overlays around it.
+  std::unordered_map<std::string_view, std::set<std::pair<std::string_view, std::string_view>>>
+      keyGuards_;
+  std::vector<ActionSet> actionSets_;
+  std::size_t rootAction_ = 0;
+  std::vector<TestedValue> setValues_;
   // The shortest line a player can type to reach the node being walked: its
   // words joined by blanks, at most Console::kLineBufferSize bytes of it,
   // and the length of the whole.
@@ -334,6 +416,10 @@ std::vector<Finding> Checker::run() {
   checkValues();
   checkStates();
   checkCommandLoops();
+  checkCommandCycles();
+  checkSubstituteKeys();
+  checkNearTestedValues();
+  checkCommandsBeforeSets();
   return writeFindings();
 }
 
@@ -552,15 +638,28 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
     if (overlay && key == "*if*") continue;
     treeKeys_.insert(key);
     const bool reserved = key.size() >= 2 && key.front() == '*' && key.back() == '*';
-    const bool misspelt = reserved && synonymWords_.count(key) == 0;
-    if (misspelt) {
+    const char* nearReserved = reserved ? nullptr : nearReservedWord(key);
+    const bool misspelt = (reserved || nearReserved != nullptr) && synonymWords_.count(key) == 0;
+    if (misspelt && reserved) {
       checkReservedWord(key, value, childPath);
+    } else if (misspelt) {
+      add(Severity::kWarning, keyOffset(value), childPath,
+          std::string("no typed word can equal this key, which holds \"*\"; a reserved word"
+                      " starts and ends with \"*\": did you mean ") +
+              quoteText(nearReserved) + "?",
+          "near-reserved-word");
     } else if (!key.empty() && findDelimiter(key) != std::string::npos &&
                synonymWords_.count(key) == 0) {
       add(Severity::kWarning, keyOffset(value), childPath,
           "no typed word can equal this key, which holds the delimiter " + delimiterIn(key) +
               ", and no synonym has it as its word",
           "untypable-key");
+    }
+    if (!key.empty()) {
+      if (canonicalOf_.count(key) != 0 && synonymWords_.count(key) == 0) {
+        substituteKeys_.emplace(key, KeySite{keyOffset(value), childPath});
+      }
+      for (const auto& guard : guards_) keyGuards_[key].insert(guard);
     }
     const std::size_t lineSize = typedLine_.size();
     const std::size_t lineLength = typedLength_;
@@ -645,6 +744,13 @@ void Checker::walkOverlays(const Json::Value& status, PathId path) {
 }
 
 void Checker::walkOverlay(const Json::Value& overlay, PathId path) {
+  const Json::Value* written = member(overlay, "*if*");
+  if (written != nullptr && written->isString()) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    written->getString(&begin, &end);
+    paths_.nameOverlay(path, std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  }
   const std::size_t outer = condition_;
   // The overlay's condition, as an assignment that holds inside it.
   Assignment holds{outer, "", "", false};
@@ -711,6 +817,35 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
         "unpaired-percent");
   }
   const Condition parsed = parseCondition(text);
+  const std::string_view written =
+      parsed.substituted ? std::string_view() : conditionOperator(kept);
+  if (!written.empty()) {
+    // The name before the operator is the variable the author meant to read.
+    const std::string_view name =
+        kept.substr(0, static_cast<std::size_t>(written.data() - kept.data()));
+    reads_.push_back(VariableUse{std::string(name), offset, conditionPath});
+    add(Severity::kWarning, offset, conditionPath,
+        [kept, written] {
+          std::string detail = "the condition " + quoteText(kept) + " is written with " +
+                               quoteText(written) +
+                               ", which thicket does not have: a condition is name=value and"
+                               " tests only that the variable holds the value, so ";
+          const std::size_t equals = kept.find('=');
+          if (equals == std::string_view::npos) {
+            return detail + "this one holds no \"=\" and the overlay is never active";
+          }
+          const std::string_view name = kept.substr(0, equals);
+          const std::string_view value = kept.substr(equals + 1);
+          detail += "this one tests whether " + quoteText(name) + " holds " + quoteText(value);
+          if (written == "==") {
+            detail +=
+                "; write " + quoteText(std::string(name) + "=" + std::string(value.substr(1)));
+          }
+          return detail;
+        },
+        "condition-operator");
+    return;
+  }
   if (!parsed.split) {
     // A reference may bring the "=" in with its value, or build the name;
     // such a condition is not judged.
@@ -733,6 +868,7 @@ void Checker::checkCondition(const Json::Value& overlay, PathId path) {
 
 void Checker::walkRootAction(const Json::Value& action, PathId path) {
   effect_ = 0;
+  ++rootAction_;
   actionValues_.clear();
   afterCommand_ = false;
   walkAction(action, path);
@@ -779,11 +915,13 @@ void Checker::checkText(const Json::Value& value, PathId path) {
         actionValues_.clear();
         afterCommand_ = true;
         if (body.find('%') == std::string::npos) {
-          commands_.push_back(CommandDirective{body, offset, path, condition_, effect_});
+          commands_.push_back(CommandDirective{body, offset, path, condition_, effect_,
+                                               rootAction_, actionSets_.size()});
         }
         break;
       case kPauseLetter:
       case kEndLetter:
+        checkPrintedText(body, offset, path);
         break;
       default:
         add(Severity::kNote, offset, path,
@@ -796,6 +934,17 @@ void Checker::checkText(const Json::Value& value, PathId path) {
     }
   } else {
     references = scanReferences(text);
+    const std::string_view near = nearDirective(text);
+    if (!near.empty()) {
+      add(Severity::kWarning, offset, path,
+          [written = std::string(near)] {
+            return "the text starts with " + quoteText(written) +
+                   ", which is no directive, so the whole text is printed; did you mean " +
+                   quoteText(std::string(1, lowercaseByte(written[0])) + ":") + "?";
+          },
+          "near-directive");
+    }
+    checkPrintedText(text, offset, path);
   }
   noteReads(references, offset, path);
   if (references.unpairedPercent) {
@@ -823,8 +972,10 @@ void Checker::noteSet(std::string_view body, std::size_t offset, PathId path) {
     return;
   }
   sets_.push_back(VariableUse{std::string(name), offset, path});
+  actionSets_.push_back(ActionSet{name, value, literal, offset, rootAction_});
   if (literal) {
     assignable_.addValue(name, value);
+    setValues_.push_back(TestedValue{name, value, offset, path});
     if (!movesCapped_ && !moves_.add(name, currentValue(name), value, path)) {
       movesCapped_ = true;
       add(Severity::kNote, offset, path,
@@ -883,7 +1034,29 @@ void Checker::checkSynonyms() {
     std::string& word = entryWords_[i];
     word = wordValue->asString();
     lowercaseInPlace(word);
-    if (treeKeys_.count(word) == 0) {
+    // A word that is no key, with a substitute that is one: the entry is
+    // written the wrong way round.
+    const KeySite* reversed = nullptr;
+    std::string reversedKey;
+    for (Json::ArrayIndex j = 0; treeKeys_.count(word) == 0 && j < subs->size(); ++j) {
+      if (!isScalar((*subs)[j])) continue;
+      std::string substitute = (*subs)[j].asString();
+      const auto key = substituteKeys_.find(lowercaseInPlace(substitute));
+      if (key == substituteKeys_.end()) continue;
+      reversed = &key->second;
+      reversedKey = std::move(substitute);
+      break;
+    }
+    if (reversed != nullptr) {
+      add(Severity::kWarning, offsetOf(*wordValue), paths_.member(entryPath, "word"),
+          [this, i, reversed, key = quoteText(reversedKey)] {
+            return quoteText(entryWords_[i]) + " is no key anywhere in the command tree, while"
+                   " its substitute " + key + " is one (at " + lineAndColumn(reversed->offset) +
+                   "): the entry seems written the wrong way round; the word is the key, the"
+                   " substitutes are what a player may type instead";
+          },
+          "reversed-synonym");
+    } else if (treeKeys_.count(word) == 0) {
       add(Severity::kWarning, offsetOf(*wordValue), paths_.member(entryPath, "word"),
           [this, i] {
             return quoteText(entryWords_[i]) +
@@ -1150,6 +1323,228 @@ void Checker::checkCommandLoops() {
                    " itself until the nesting limit stops it";
           },
           "command-loop");
+    }
+  }
+}
+
+void Checker::checkPrintedText(std::string_view text, std::size_t offset, PathId path) {
+  const WideLayout wide = findWideLayout(text);
+  if (wide.line == 0) return;
+  add(Severity::kWarning, offset, path,
+      [wide, whole = text.find('\n') == std::string_view::npos] {
+        return (whole ? std::string("this text") : "line " + std::to_string(wide.line) +
+                                                       " of this text") +
+               " is " + std::to_string(wide.bytes) + " bytes long and laid out with " +
+               (wide.box ? "box-drawing characters" : "runs of blanks") +
+               "; thicket folds every line longer than 79 bytes (a character of several bytes"
+               " counts as several), which breaks the layout";
+      },
+      "wide-layout");
+}
+
+void Checker::checkCommandCycles() {
+  if (commands_.size() < 2) return;
+  const Json::Value noGame;
+  const Json::Value* game = member(document_, "game");
+  const CommandTree tree(game != nullptr ? *game : noGame);
+  std::unordered_map<std::size_t, std::size_t> commandAt;
+  for (std::size_t i = 0; i < commands_.size(); ++i) commandAt.emplace(commands_[i].offset, i);
+  // next[i]: the other c: directives in the action that command i's line
+  // selects, with no overlay active or with its own overlays' conditions.
+  std::vector<std::vector<std::size_t>> next(commands_.size());
+  MatchScratch scratch;
+  std::vector<const Assignment*> chain;
+  std::vector<std::size_t> offsets;
+  // Its own budget, as large as the one of the direct loops: past it, the
+  // remaining lines lead nowhere for this search.
+  WorkBudget budget;
+  const auto follow = [&](std::size_t from) {
+    for (const std::size_t offset : offsets) {
+      const auto to = commandAt.find(offset);
+      if (to != commandAt.end() && to->second != from) next[from].push_back(to->second);
+    }
+  };
+  for (std::size_t i = 0; i < commands_.size() && !budget.exhausted(); ++i) {
+    const CommandDirective& command = commands_[i];
+    static const VariableTable kNoVariables;
+    selectedStrings(tree, synonyms_, kNoVariables, Overlays::kNone, command.line, scratch,
+                    budget, &offsets);
+    follow(i);
+    VariableTable variables;
+    if (command.conditions == 0 ||
+        !assume(conditions_, command.conditions, &variables, &chain, budget) ||
+        !assume(effects_, command.effects, &variables, &chain, budget)) {
+      continue;
+    }
+    selectedStrings(tree, synonyms_, variables, Overlays::kByCondition, command.line, scratch,
+                    budget, &offsets);
+    follow(i);
+  }
+  // Each cycle is found from its first member: a breadth-first search over
+  // the later members finds the shortest way back.
+  const std::vector<std::size_t> component = strongComponents(next);
+  std::vector<std::size_t> cameFrom(commands_.size());
+  std::vector<std::size_t> visited(commands_.size(), commands_.size());
+  // The searches together follow at most this many steps.
+  constexpr std::size_t kMaxSteps = 10000000;
+  std::size_t steps = 0;
+  for (std::size_t first = 0; first < commands_.size(); ++first) {
+    if (component[first] == kNoComponent) continue;
+    if (steps > kMaxSteps) {
+      add(Severity::kNote, commands_[first].offset, commands_[first].path,
+          "the search for command loops through several actions stops here, having followed " +
+              std::to_string(kMaxSteps) +
+              " steps from line to action; this and later c: lines are not examined",
+          "check-limit");
+      break;
+    }
+    std::vector<std::size_t> queue{first};
+    visited[first] = first;
+    bool closed = false;
+    for (std::size_t at = 0; at < queue.size() && !closed; ++at) {
+      steps += next[queue[at]].size() + 1;
+      for (const std::size_t to : next[queue[at]]) {
+        if (to == first) {
+          cameFrom[first] = queue[at];
+          closed = true;
+          break;
+        }
+        if (to < first || visited[to] == first || component[to] != component[first]) continue;
+        visited[to] = first;
+        cameFrom[to] = queue[at];
+        queue.push_back(to);
+      }
+    }
+    if (!closed) continue;
+    std::vector<std::size_t> cycle;
+    for (std::size_t member = cameFrom[first]; member != first; member = cameFrom[member]) {
+      cycle.push_back(member);
+    }
+    std::reverse(cycle.begin(), cycle.end());
+    // The overlays around all of them must be able to hold at once.
+    std::map<std::string_view, std::string_view> held;
+    bool together = true;
+    std::string conditions;
+    std::size_t conditionCount = 0;
+    cycle.insert(cycle.begin(), first);
+    for (std::size_t member : cycle) {
+      for (std::size_t step = commands_[member].conditions; step != 0 && together;
+           step = conditions_[step].before) {
+        const Assignment& condition = conditions_[step];
+        const auto entry = held.emplace(condition.name, condition.value);
+        together = entry.first->second == condition.value;
+        if (entry.second && ++conditionCount <= 3) {
+          conditions += (conditions.empty() ? "" : " and ") +
+                        assignmentText(condition.name, condition.value);
+        }
+      }
+    }
+    if (!together) continue;
+    if (conditionCount > 3) conditions += " and " + std::to_string(conditionCount - 3) + " more";
+    const CommandDirective& command = commands_[first];
+    add(Severity::kWarning, command.offset, command.path,
+        [this, &command, cycle = std::move(cycle), conditions = std::move(conditions),
+         conditionCount] {
+          std::string detail =
+              conditionCount == 0
+                  ? std::string()
+                  : "while " + conditions + (conditionCount == 1 ? " holds, " : " hold, ");
+          detail += "the line " + quoteText(command.line) +
+                    " of this c: directive starts a loop through the c: " +
+                    (cycle.size() == 2 ? "directive" : "directives") + " at ";
+          // The members after this one, at most a few by place.
+          const std::size_t shown = std::min<std::size_t>(cycle.size(), 5);
+          for (std::size_t k = 1; k < shown; ++k) {
+            detail += (k == 1 ? "" : k + 1 == cycle.size() ? " and " : ", ") +
+                      lineAndColumn(commands_[cycle[k]].offset);
+          }
+          if (shown < cycle.size()) {
+            detail += " and " + std::to_string(cycle.size() - shown) + " more";
+          }
+          return detail +
+                 ", back to the action that holds this one, so they run each other until the"
+                 " nesting limit stops them";
+        },
+        "command-loop");
+  }
+}
+
+void Checker::checkSubstituteKeys() {
+  for (const auto& entry : substituteKeys_) {
+    const std::string_view canonical = canonicalOf_.at(entry.first);
+    // A canonical word that is no key: the entry is reported as reversed.
+    if (treeKeys_.count(canonical) == 0) continue;
+    add(Severity::kWarning, entry.second.offset, entry.second.path,
+        [key = entry.first, canonical] {
+          return "this key is a substitute of " + quoteText(canonical) +
+                 " in the synonym table: a typed " + quoteText(canonical) +
+                 " never reaches it, only a typed " + quoteText(key) + " does; write " +
+                 quoteText(canonical) + " instead";
+        },
+        "substitute-key");
+  }
+}
+
+void Checker::checkNearTestedValues() {
+  // Per name: the tested values by their form without case and outer blanks.
+  std::map<std::string_view, std::map<std::string, const TestedValue*>> tested;
+  std::set<std::pair<std::string_view, std::string_view>> exact;
+  for (const TestedValue& test : tested_) {
+    exact.emplace(test.name, test.value);
+    std::string folded(trimBlanks(test.value));
+    tested[test.name].emplace(lowercaseInPlace(folded), &test);
+  }
+  for (const TestedValue& set : setValues_) {
+    if (exact.count({set.name, set.value}) != 0) continue;
+    const auto byName = tested.find(set.name);
+    if (byName == tested.end()) continue;
+    std::string folded(trimBlanks(set.value));
+    const auto near = byName->second.find(lowercaseInPlace(folded));
+    // A tested value that nothing sets is reported at the test.
+    if (near == byName->second.end() || !assignable_.canHold(set.name, near->second->value)) {
+      continue;
+    }
+    const TestedValue* test = near->second;
+    add(Severity::kWarning, set.offset, set.path,
+        [this, &set, test] {
+          return "this s: gives " + quoteText(set.name) + " the value " + quoteText(set.value) +
+                 ", which no condition tests, while the condition at " +
+                 lineAndColumn(test->offset) + " tests " +
+                 assignmentText(test->name, test->value) +
+                 "; values compare exactly, letter case and blanks included, so write " +
+                 quoteText("s:" + assignmentText(set.name, test->value)) +
+                 " unless the difference is meant";
+        },
+        "near-tested-value");
+  }
+}
+
+void Checker::checkCommandsBeforeSets() {
+  for (const CommandDirective& command : commands_) {
+    // The overlay conditions name=value that the line's words meet.
+    std::set<std::pair<std::string_view, std::string_view>> guards;
+    for (const std::string& word : tokenizeInput(cutTypedLine(command.line))) {
+      for (const std::string& variant : buildVariants(synonyms_, word)) {
+        const auto it = keyGuards_.find(variant);
+        if (it != keyGuards_.end()) guards.insert(it->second.begin(), it->second.end());
+      }
+    }
+    if (guards.empty()) continue;
+    for (std::size_t i = command.laterSets;
+         i < actionSets_.size() && actionSets_[i].action == command.action; ++i) {
+      const ActionSet& set = actionSets_[i];
+      if (!set.literal || guards.count({set.name, set.value}) == 0) continue;
+      add(Severity::kWarning, command.offset, command.path,
+          [this, &command, &set] {
+            return "this c: runs the line " + quoteText(command.line) + " before the s: at " +
+                   lineAndColumn(set.offset) + " sets " + assignmentText(set.name, set.value) +
+                   ", so the line is matched while " + quoteText(set.name) +
+                   " holds its old value and the overlay for " +
+                   assignmentText(set.name, set.value) +
+                   " takes no part; put the s: before the c:";
+          },
+          "command-before-set");
+      break;
     }
   }
 }

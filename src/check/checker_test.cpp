@@ -205,6 +205,12 @@ TEST(CheckGame, KnowsTheReservedWords) {
        R"({"synonyms":[{"word":"*x*","subs":["x"]}],"game":{"*x*":"y"}})", ""},
       {"*if* outside an overlay", R"({"synonyms":[],"game":{"a":{"*if*":"b"}}})",
        "misplaced-if@1:29"},
+      {"*status with its closing star left out",
+       R"({"synonyms":[],"game":{"*status":{"*if*":"a=1"}}})", "near-reserved-word@1:24"},
+      {"a half-starred key a synonym leads to",
+       R"({"synonyms":[{"word":"*if","subs":["x"]}],"game":{"*if":"y"}})", ""},
+      {"a half-starred key far from any reserved word",
+       R"({"synonyms":[],"game":{"*lamp":"y"}})", "untypable-key@1:24"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "game/synonyms.h"
 #include "match/command_tree.h"
@@ -20,5 +21,20 @@
 bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      std::size_t offset, MatchScratch& scratch, WorkBudget& budget);
+
+// Matches line as selectsActionAt does and fills *offsets with the offsets
+// in the file of the string values that the chosen action is or holds in its
+// arrays; none when the line chooses no action.
+void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
+                     const VariableTable& variables, Overlays overlays, std::string_view line,
+                     MatchScratch& scratch, WorkBudget& budget, std::vector<std::size_t>* offsets);
+
+// Marks a node that lies on no cycle.
+constexpr std::size_t kNoComponent = static_cast<std::size_t>(-1);
+
+// The strongly connected component of each node of the graph whose edges
+// from node i are next[i], numbered from 0; a node alone in its component
+// (on no cycle, unless an edge leads from it to itself) gets kNoComponent.
+std::vector<std::size_t> strongComponents(const std::vector<std::vector<std::size_t>>& next);
 
 #endif  // CHECK_COMMAND_LOOP_H_

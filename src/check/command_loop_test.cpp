@@ -63,3 +63,32 @@ TEST_F(CommandLoop, LinesAreCutWhereTheGameCutsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrongComponents, NumbersTheRingsAndLeavesTheRestOut) {
+  // 0 -> 1 -> 2 -> 0 is a ring; 3 -> 4 -> 3 another; 5 leads into the first
+  // and 6 is alone.
+  const std::vector<std::vector<std::size_t>> next = {{1}, {2}, {0, 3}, {4}, {3}, {0}, {}};
+  const std::vector<std::size_t> component = strongComponents(next);
+  ASSERT_EQ(next.size(), component.size());
+  EXPECT_NE(kNoComponent, component[0]);
+  EXPECT_EQ(component[0], component[1]);
+  EXPECT_EQ(component[0], component[2]);
+  EXPECT_NE(kNoComponent, component[3]);
+  EXPECT_EQ(component[3], component[4]);
+  EXPECT_NE(component[0], component[3]);
+  EXPECT_EQ(kNoComponent, component[5]);
+  EXPECT_EQ(kNoComponent, component[6]);
+}
+
+TEST(StrongComponents, FollowsALongChainWithoutRecursion) {
+  std::vector<std::vector<std::size_t>> next(200000);
+  for (std::size_t i = 0; i + 1 < next.size(); ++i) next[i].push_back(i + 1);
+  next.back().push_back(0);
+  const std::vector<std::size_t> component = strongComponents(next);
+  EXPECT_EQ(0u, component.front());
+  EXPECT_EQ(0u, component.back());
+}
+
+}  // namespace
