@@ -14,7 +14,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "actions/directive.h"
 #include "actions/execute_action.h"
 #include "actions/play_game.h"
 #include "actions/session.h"
@@ -22,6 +21,7 @@
 #include "console/escape.h"
 #include "match/command_tree.h"
 #include "testrun/coverage.h"
+#include "testrun/goals.h"
 
 namespace {
 
@@ -226,14 +226,7 @@ class Watcher : public PlayObserver {
 
   void actionRun(const Json::Value& action) override {
     coverage_.actionRun(action);
-    if (ending != nullptr || !session_->running || !action.isString()) return;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (!action.getString(&begin, &end) || end - begin < 2 || begin[1] != ':') return;
-    Directive directive;
-    if (parseDirective(std::string(begin, end), &directive) && directive.letter == kEndLetter) {
-      ending = &action;
-    }
+    if (ending == nullptr && session_->running && isEndingAction(action)) ending = &action;
   }
   void overlayTested(const Json::Value& overlay, bool active) override {
     coverage_.overlayTested(overlay, active);
@@ -297,21 +290,23 @@ class Explorer {
     for (const CoverageItem& item : coverage_.items()) {
       if (item.kind == CoverageItem::Kind::kAction) paths_.emplace(item.value, item.path);
     }
-    std::string name = gamePath;
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
-    stem_ = (options.outDir.empty() ? "" : options.outDir + "/") + name;
+    stem_ = walkthroughStem(gamePath, options.outDir);
   }
 
   void random(ExploreReport* report);
   void all(ExploreReport* report);
+  // Replays the walkthroughs of an earlier exploration for endings lost since.
+  void compareWithBefore(ExploreReport* report);
 
  private:
   std::string file(ExploreReport* report, const std::string& what, const std::string& lines) {
     const std::string path = stem_ + "." + what + ".walkthrough";
     report->files.push_back(WalkthroughFile{path, lines});
     return path;
+  }
+  std::string pathOf(const Json::Value* action) const {
+    const auto it = paths_.find(action);
+    return it != paths_.end() ? it->second : std::string("?");
   }
   std::string endingName(const Json::Value* ending) const {
     const auto it = paths_.find(ending);
@@ -320,6 +315,8 @@ class Explorer {
   }
   void reportRunaways(ExploreReport* report, const char* prefix,
                       const std::map<Problem, Shortest>& runaways);
+  void reportGoals(ExploreReport* report, const char* prefix,
+                   const std::vector<EndingReached>& reached);
 
   const Json::Value& document_;
   SynonymTable& synonyms_;
@@ -356,6 +353,9 @@ void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
 // Plays random lines: commands at the prompt, answers to questions.
 class RandomLines : public LineSource {
  public:
+  // Draws made at most for one line before a line to leave out is typed.
+  static constexpr std::size_t kRedraws = 16;
+
   RandomLines(const Vocabulary& vocabulary, Random& random, std::uint64_t steps)
       : vocabulary_(vocabulary), random_(random), steps_(steps) {}
   void start(const Session* session) {
@@ -366,12 +366,46 @@ class RandomLines : public LineSource {
     if (typed.size() >= steps_ || vocabulary_.commands.empty()) return nullptr;
     const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
     const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
-    typed.push_back(&words[random_.below(words.size())]);
+    std::size_t index = random_.below(words.size());
+    if (avoid != nullptr) {
+      const std::uint64_t state = stateKey(session_->variables, question);
+      for (std::size_t tries = 0; tries < kRedraws && avoid->count(state ^ lineKey(index)) > 0;
+           ++tries) {
+        index = random_.below(words.size());
+        ++redrawn;
+      }
+      lastKey = state ^ lineKey(index);
+    }
+    typed.push_back(&words[index]);
     return typed.back();
   }
   std::vector<const std::string*> typed;
+  // Lines that ended the game without a goal, by the state they were typed
+  // in, drawn again when met; null to draw every line alike.
+  const std::unordered_set<std::uint64_t>* avoid = nullptr;
+  std::uint64_t lastKey = 0;   // the state and line of the last line drawn
+  std::uint64_t redrawn = 0;   // lines drawn again
 
  private:
+  static std::uint64_t mix(std::uint64_t hash, std::uint64_t n) {
+    hash = (hash ^ n) * 0xff51afd7ed558ccdULL;
+    return hash ^ (hash >> 33);
+  }
+  static std::uint64_t mixText(std::uint64_t hash, std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ULL;
+    return mix(hash, text.size());
+  }
+  // The variables but "remainder", and whether a question is asked.
+  static std::uint64_t stateKey(const VariableTable& variables, bool question) {
+    std::uint64_t hash = question ? 0x9e3779b97f4a7c15ULL : 0xcbf29ce484222325ULL;
+    for (const auto& [name, value] : variables.entries()) {
+      if (name == kRemainder) continue;
+      hash = mixText(mixText(hash, name), value);
+    }
+    return hash;
+  }
+  static std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
+
   const Vocabulary& vocabulary_;
   Random& random_;
   const std::uint64_t steps_;
@@ -385,6 +419,9 @@ void Explorer::random(ExploreReport* report) {
   std::map<const Json::Value*, Shortest> endings;
   std::map<Problem, Shortest> runaways;
   std::uint64_t lines = 0;
+  const bool goals = !options_.goals.empty();
+  std::unordered_set<std::uint64_t> avoid;
+  if (goals) source.avoid = &avoid;
   std::ostream err(&null_);
   // After each line, what it hit.
   watcher_.onLinePlayed = [&](const std::string& line) {
@@ -403,6 +440,11 @@ void Explorer::random(ExploreReport* report) {
     playGame(session, tree_, document_);
     if (watcher_.ending != nullptr) {
       endings[watcher_.ending].offer(source.typed);
+      // Once seen, an ending without a goal is not sought again the same way.
+      if (goals && !source.typed.empty() &&
+          !isGoal(*watcher_.ending, pathOf(watcher_.ending), options_.goals)) {
+        avoid.insert(source.lastKey);
+      }
     }
     lines += source.typed.size();
     session.synonyms.swap(synonyms_);
@@ -413,6 +455,13 @@ void Explorer::random(ExploreReport* report) {
                   std::to_string(options_.steps) + " lines, seed " +
                   std::to_string(options_.seed) + ": " + std::to_string(lines) +
                   " lines typed\n" + vocabularyNotes(vocabulary_);
+  if (goals) {
+    report->text += "explore: lines drawn at random from " +
+                    std::to_string(vocabulary_.commands.size()) + " commands and " +
+                    std::to_string(vocabulary_.answers.size()) +
+                    " answers; a line that ended the game without a goal is drawn again in "
+                    "the same state (" + std::to_string(source.redrawn) + " times)\n";
+  }
   if (endings.empty()) report->text += "ending: none reached\n";
   std::vector<std::pair<const Json::Value*, const Shortest*>> sorted;
   for (const auto& [value, seen] : endings) sorted.emplace_back(value, &seen);
@@ -425,6 +474,13 @@ void Explorer::random(ExploreReport* report) {
         file(report, "random-ending-" + std::to_string(++number), seen->walkthrough);
     report->text += "ending: " + endingName(value) + " reached " + std::to_string(seen->times) +
                     " times, fewest lines " + std::to_string(seen->lines) + " (" + path + ")\n";
+  }
+  if (goals) {
+    std::vector<EndingReached> reached;
+    for (const auto& [value, seen] : sorted) {
+      reached.push_back(EndingReached{value, seen->lines, seen->walkthrough});
+    }
+    reportGoals(report, "random-", reached);
   }
   report->text += coverage_.report(gamePath_, text_);
   reportRunaways(report, "random-", runaways);
@@ -511,8 +567,10 @@ class StateSearch {
   std::size_t depthAt(std::uint32_t id) const { return states_[id].depth; }
   // The soft-locks, when the search was whole: each way in, with a
   // walkthrough made by file, then their count.
-  std::string softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
-                        bool* found) const;
+  // With goals, ends are the goal endings, and only states where the game
+  // goes on can be soft-locks.
+  std::string softLocks(const std::vector<std::uint32_t>& ends, bool goals,
+                        const FileMaker& file, bool* found) const;
   // Each line stopped by a bound; the first kMaxListed with the shortest
   // walkthrough that shows it.
   std::map<Problem, Shortest> runaways() const;
@@ -866,8 +924,8 @@ std::vector<std::uint32_t> StateSearch::endings() const {
   return ends;
 }
 
-std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
-                                   bool* found) const {
+std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, bool goals,
+                                   const FileMaker& file, bool* found) const {
   if (stopped() || statesCapped_ || crowded_ > 0 || unanswered_ > 0 || vocabulary_.cut ||
       ends.empty()) {
     return "";
@@ -895,8 +953,9 @@ std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const
   std::set<std::uint32_t> seen;
   std::size_t listed = 0;
   std::size_t locked = 0;
+  const char* what = goals ? "goal" : "ending";
   for (std::uint32_t id = 0; id < states_.size(); ++id) {
-    if (live[id]) continue;
+    if (live[id] || (goals && !states_[id].playing)) continue;
     ++locked;
     const State& state = states_[id];
     if (id == 0 || !live[state.parent]) continue;
@@ -904,12 +963,12 @@ std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const
     const std::string path = file("softlock-" + std::to_string(++listed), walkthrough(id));
     text += "soft-lock: after \"" + shortText(vocabulary_.commands[state.step.command]) +
             "\" (line " + std::to_string(states_[state.parent].depth + 1) +
-            "), no ending can be reached (" + path + ")\n";
+            "), no " + what + " can be reached (" + path + ")\n";
   }
   if (locked > 0) {
     *found = true;
     text += "soft-lock: " + std::to_string(locked) + " of " + std::to_string(states_.size()) +
-            " states reach no ending\n";
+            " states reach no " + what + "\n";
   }
   return text;
 }
@@ -935,21 +994,65 @@ void Explorer::all(ExploreReport* report) {
   const std::vector<std::uint32_t> ends = search.endings();
   if (ends.empty()) report->text += "ending: none reachable\n";
   std::size_t number = 0;
+  std::vector<EndingReached> reached;
+  std::vector<std::uint32_t> wins;
   for (std::uint32_t id : ends) {
-    const std::string path =
-        file(report, "ending-" + std::to_string(++number), search.walkthrough(id));
-    report->text += "ending: " + endingName(search.endingAt(id)) + ", fewest lines " +
+    const Json::Value* ending = search.endingAt(id);
+    reached.push_back(EndingReached{ending, search.depthAt(id), search.walkthrough(id)});
+    const std::string path = file(report, "ending-" + std::to_string(++number),
+                                  reached.back().walkthrough);
+    report->text += "ending: " + endingName(ending) + ", fewest lines " +
                     std::to_string(search.depthAt(id)) + " (" + path + ")\n";
+    if (isGoal(*ending, pathOf(ending), options_.goals)) wins.push_back(id);
   }
+  reportGoals(report, "", reached);
   report->text += coverage_.report(gamePath_, text_);
+  const bool goals = !options_.goals.empty();
   report->text += search.softLocks(
-      ends,
+      goals ? wins : ends, goals,
       [&](const std::string& what, const std::string& lines) { return file(report, what, lines); },
       &report->problems);
   reportRunaways(report, "", search.runaways());
 }
 
+void Explorer::reportGoals(ExploreReport* report, const char* prefix,
+                           const std::vector<EndingReached>& reached) {
+  if (options_.goals.empty()) return;
+  report->text += ::reportGoals(
+      options_.goals, reached, coverage_, GameText{gamePath_, text_, paths_},
+      [&](const Json::Value* ending) { return endingName(ending); },
+      [&](const std::string& lines) { return file(report, prefix + std::string(kWinName), lines); }, &report->problems);
+}
+
+void Explorer::compareWithBefore(ExploreReport* report) {
+  report->text += ::compareWithBefore(document_, synonyms_, options_.before, options_.goals,
+                                      paths_, &report->problems);
+}
+
 }  // namespace
+
+std::string walkthroughStem(const std::string& gamePath, const std::string& outDir) {
+  std::string name = gamePath;
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+  return (outDir.empty() ? "" : outDir + "/") + name;
+}
+
+bool isEndingWalkthrough(const std::string& stem, const std::string& name) {
+  const std::string base = stem.substr(stem.rfind('/') + 1) + ".";
+  const std::string suffix = ".walkthrough";
+  if (name.size() <= base.size() + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  std::string what = name.substr(base.size(), name.size() - base.size() - suffix.size());
+  if (what.rfind("random-", 0) == 0) what.erase(0, 7);
+  if (what == kWinName) return true;
+  const std::string ending = "ending-";
+  return what.size() > ending.size() && what.compare(0, ending.size(), ending) == 0 &&
+         what.find_first_not_of("0123456789", ending.size()) == std::string::npos;
+}
 
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
   Gathered commands;
@@ -979,6 +1082,10 @@ ExploreReport explore(const Json::Value& document, SynonymTable& synonyms,
   if (options.all) {
     Explorer explorer(document, synonyms, gamePath, text, options);
     explorer.all(&report);
+  }
+  if (!options.before.empty()) {
+    Explorer explorer(document, synonyms, gamePath, text, options);
+    explorer.compareWithBefore(&report);
   }
   return report;
 }

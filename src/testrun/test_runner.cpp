@@ -1,5 +1,6 @@
 #include "testrun/test_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ constexpr char kUsage[] =
     "  --explore-all     search every state the game can reach\n"
     "  --max-states N    states searched at most (default 100000)\n"
     "  --out DIR         where exploration writes walkthroughs (default .)\n"
+  "  --goal TEXT       an ending whose e: text or path holds TEXT wins; repeatable\n"
     "\n"
     "Exit status:\n"
     "  0  every walkthrough passed, and exploration found no problem\n"
@@ -171,6 +173,27 @@ bool parseSize(std::string text, std::uint64_t* size) {
   return true;
 }
 
+// The walkthroughs of endings and wins that an earlier exploration of game
+// left in outDir, by name; those that cannot be read are left out.
+std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::string& outDir) {
+  const std::string stem = walkthroughStem(game, outDir);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(outDir.empty() ? "." : outDir.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (isEndingWalkthrough(stem, entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<WalkthroughFile> files;
+  for (const std::string& name : names) {
+    WalkthroughFile file{(outDir.empty() ? "" : outDir + "/") + name, ""};
+    int error = 0;
+    if (readWholeFile(file.path, kMaxReplayBytes, &file.lines, &error)) files.push_back(file);
+  }
+  return files;
+}
+
 struct Arguments {
   bool bless = false;
   bool coverage = false;
@@ -205,7 +228,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
                arg == "--max-states" || arg == "--max-lines" || arg == "--max-memory" ||
-               arg == "--out") {
+               arg == "--out" || arg == "--goal") {
       if (i + 1 >= argc) {
         *err = arg + " needs a value";
         return false;
@@ -213,6 +236,14 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       const std::string value = argv[++i];
       if (arg == "--out") {
         args->explore.outDir = value;
+        continue;
+      }
+      if (arg == "--goal") {
+        if (value.empty()) {
+          *err = "--goal needs a text that is not empty";
+          return false;
+        }
+        args->explore.goals.push_back(value);
         continue;
       }
       std::uint64_t count = 0;
@@ -313,6 +344,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.coverage) out << coverage.report(args.game, text);
 
   if (args.explore.runs > 0 || args.explore.all) {
+    args.explore.before = earlierEndings(args.game, args.explore.outDir);
     const ExploreReport report = explore(document, synonyms, args.game, text, args.explore);
     out << report.text;
     for (const WalkthroughFile& file : report.files) {
