@@ -22,6 +22,7 @@
 #include "match/command_tree.h"
 #include "testrun/coverage.h"
 #include "testrun/goals.h"
+#include "testrun/output_checks.h"
 
 namespace {
 
@@ -238,6 +239,14 @@ class Watcher : public PlayObserver {
   void linePlayed(const std::string& line) override {
     if (onLinePlayed) onLinePlayed(line);
   }
+  void textPrinting(const Json::Value& action, std::string_view text,
+                    const VariableTable& variables) override {
+    if (checks != nullptr) checks->check(action, text, variables, where);
+  }
+
+  // Checks each printed text, when set, saying where by where().
+  OutputChecks* checks = nullptr;
+  std::function<std::string()> where;
 
   // Told of each line the game loop has played, while set.
   std::function<void(const std::string&)> onLinePlayed;
@@ -286,7 +295,8 @@ class Explorer {
       : document_(document), synonyms_(synonyms), gamePath_(gamePath), text_(text),
         options_(options), vocabulary_(gatherVocabulary(document, synonyms)),
         tree_(topLevelMember(document, "game")), coverage_(document), watcher_(coverage_),
-        out_(&null_) {
+        out_(&null_), outputChecks_(document) {
+    watcher_.checks = &outputChecks_;
     for (const CoverageItem& item : coverage_.items()) {
       if (item.kind == CoverageItem::Kind::kAction) paths_.emplace(item.value, item.path);
     }
@@ -299,6 +309,12 @@ class Explorer {
   void compareWithBefore(ExploreReport* report);
 
  private:
+  // Names the walkthrough lines that shows an output problem, written as
+  // PREFIXoutput-N unless it is empty.
+  std::string outputShownBy(ExploreReport* report, const char* prefix, const std::string& lines) {
+    if (lines.empty()) return "the start of the game";
+    return file(report, prefix + std::string("output-") + std::to_string(++outputFiles_), lines);
+  }
   std::string file(ExploreReport* report, const std::string& what, const std::string& lines) {
     const std::string path = stem_ + "." + what + ".walkthrough";
     report->files.push_back(WalkthroughFile{path, lines});
@@ -331,6 +347,8 @@ class Explorer {
   std::ostream out_;
   std::unordered_map<const Json::Value*, std::string> paths_;
   std::string stem_;
+  OutputChecks outputChecks_;
+  std::size_t outputFiles_ = 0;
 };
 
 void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
@@ -422,6 +440,7 @@ void Explorer::random(ExploreReport* report) {
   const bool goals = !options_.goals.empty();
   std::unordered_set<std::uint64_t> avoid;
   if (goals) source.avoid = &avoid;
+  watcher_.where = [&] { return outputShownBy(report, "random-", joinLines(source.typed)); };
   std::ostream err(&null_);
   // After each line, what it hit.
   watcher_.onLinePlayed = [&](const std::string& line) {
@@ -475,6 +494,7 @@ void Explorer::random(ExploreReport* report) {
     report->text += "ending: " + endingName(value) + " reached " + std::to_string(seen->times) +
                     " times, fewest lines " + std::to_string(seen->lines) + " (" + path + ")\n";
   }
+  report->text += outputChecks_.report(gamePath_, text_);
   if (goals) {
     std::vector<EndingReached> reached;
     for (const auto& [value, seen] : sorted) {
@@ -576,6 +596,8 @@ class StateSearch {
   std::map<Problem, Shortest> runaways() const;
   // The lines that reach state id from the start.
   std::string walkthrough(std::uint32_t id) const;
+  // The lines typed so far to reach where the step being played stands.
+  std::string walkthroughSoFar() const;
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -654,6 +676,7 @@ class StateSearch {
   std::unordered_set<std::uint32_t, StateHash, StateEqual> known_;
   std::unordered_map<const Json::Value*, std::uint32_t> endingStates_;
   std::map<std::pair<Bound, std::uint32_t>, Runaway> runaways_;
+  std::pair<std::uint32_t, const Step*> playing_{0, nullptr};  // the step tryStep plays
   std::size_t vectorBytes_ = 0;  // what the states' vectors hold
   std::uint64_t tried_ = 0;
   std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
@@ -708,6 +731,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   session.variables = from;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
+  playing_ = {parent, step};
   if (start) {
     session.startLine();
     executeAction(session, tree_, topLevelMember(document_, "start"));
@@ -883,6 +907,14 @@ std::string StateSearch::walkthrough(std::uint32_t id) const {
   return text;
 }
 
+std::string StateSearch::walkthroughSoFar() const {
+  const Step* step = playing_.second;
+  if (step == nullptr || step->command == kNone) return "";
+  std::string lines = walkthrough(playing_.first) + vocabulary_.commands[step->command] + "\n";
+  for (std::size_t i = 0; i < source_.reads; ++i) lines += *answers_[step->answer] + "\n";
+  return lines;
+}
+
 std::string StateSearch::summary() const {
   std::string text = "explore-all: " + std::to_string(states_.size()) + " states, " +
                      std::to_string(tried_) + " lines tried\n";
@@ -989,6 +1021,7 @@ std::map<Problem, Shortest> StateSearch::runaways() const {
 
 void Explorer::all(ExploreReport* report) {
   StateSearch search(document_, tree_, synonyms_, vocabulary_, watcher_, out_, options_);
+  watcher_.where = [&] { return outputShownBy(report, "", search.walkthroughSoFar()); };
   search.run();
   report->text += search.summary() + vocabularyNotes(vocabulary_);
   const std::vector<std::uint32_t> ends = search.endings();
@@ -1005,6 +1038,7 @@ void Explorer::all(ExploreReport* report) {
                     std::to_string(search.depthAt(id)) + " (" + path + ")\n";
     if (isGoal(*ending, pathOf(ending), options_.goals)) wins.push_back(id);
   }
+  report->text += outputChecks_.report(gamePath_, text_);
   reportGoals(report, "", reached);
   report->text += coverage_.report(gamePath_, text_);
   const bool goals = !options_.goals.empty();

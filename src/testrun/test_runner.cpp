@@ -18,6 +18,7 @@
 #include "game/game_file.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
+#include "testrun/output_checks.h"
 #include "testrun/replay.h"
 #include "version.h"
 
@@ -308,6 +309,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     fail(2);
   };
   Coverage coverage(document);
+  OutputChecks outputChecks(document);
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
     int error = 0;
@@ -321,8 +323,13 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       cannot("read", transcript, readProblem(error));
       continue;
     }
-    const Playthrough played =
-        playInput(document, synonyms, input, args.coverage ? &coverage : nullptr);
+    Playthrough played;
+    OutputWatch watch(outputChecks, args.coverage ? &coverage : nullptr, [&] {
+      return escapeForDisplay(walkthrough) +
+             (played.typed.empty() ? std::string(" at the start")
+                                   : " line " + std::to_string(played.typed.back().number));
+    });
+    playInputInto(document, synonyms, input, &watch, kMaxReplayBytes, &played);
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
@@ -341,6 +348,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       fail(1);
     }
   }
+  out << outputChecks.report(args.game, text);
   if (args.coverage) out << coverage.report(args.game, text);
 
   if (args.explore.runs > 0 || args.explore.all) {
