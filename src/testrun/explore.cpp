@@ -502,7 +502,7 @@ void Explorer::random(ExploreReport* report) {
     }
     reportGoals(report, "random-", reached);
   }
-  report->text += coverage_.report(gamePath_, text_);
+  report->text += coverage_.report(gamePath_, text_, options_.hits);
   reportRunaways(report, "random-", runaways);
 }
 
@@ -1040,7 +1040,7 @@ void Explorer::all(ExploreReport* report) {
   }
   report->text += outputChecks_.report(gamePath_, text_);
   reportGoals(report, "", reached);
-  report->text += coverage_.report(gamePath_, text_);
+  report->text += coverage_.report(gamePath_, text_, options_.hits);
   const bool goals = !options_.goals.empty();
   report->text += search.softLocks(
       goals ? wins : ends, goals,

@@ -28,6 +28,7 @@ struct ExploreOptions {
   std::uint64_t maxLines = 10000000; // lines that the search tries at most
   std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes the search holds at most
   std::string outDir;           // where walkthroughs go; "" for the working directory
+  bool hits = false;            // coverage says how often each action ran
   // The winning endings: those whose e: text or path holds one of these.
   // Empty, every ending counts for soft-locks.
   std::vector<std::string> goals;

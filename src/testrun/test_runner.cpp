@@ -37,6 +37,7 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --bless           write the transcripts instead of comparing\n"
     "  --coverage        after the replays, list every action none of them ran\n"
+  "  --hits            with --coverage or exploration, how often each action ran\n"
     "  --explore RUNS    play RUNS random playthroughs\n"
     "  --steps N         lines in each random playthrough (default 200)\n"
     "  --seed S          seed of the random playthroughs (default 1)\n"
@@ -225,6 +226,8 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       args->bless = true;
     } else if (arg == "--coverage") {
       args->coverage = true;
+    } else if (arg == "--hits") {
+      args->explore.hits = true;
     } else if (arg == "--explore-all") {
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
@@ -349,7 +352,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     }
   }
   out << outputChecks.report(args.game, text);
-  if (args.coverage) out << coverage.report(args.game, text);
+  if (args.coverage) out << coverage.report(args.game, text, args.explore.hits);
 
   if (args.explore.runs > 0 || args.explore.all) {
     args.explore.before = earlierEndings(args.game, args.explore.outDir);
