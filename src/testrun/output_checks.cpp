@@ -49,8 +49,14 @@ void OutputChecks::gather(const Json::Value& value) {
 
 void OutputChecks::keep(const Json::Value& action, std::size_t at, const std::string& message,
                         const char* code, const std::function<std::string()>& where) {
-  const auto key = std::make_tuple(&action, std::string(code), message);
+  const auto key = std::make_tuple(&action, std::string(code), at);
   if (seen_.count(key) > 0) return;
+  if (seen_.size() >= kMaxOutputProblems) {
+    // Counted once each as well: the key is kept with no walkthrough.
+    ++unlisted_;
+    seen_.emplace(key, Problem{kNoOffset, "", "", ""});
+    return;
+  }
   // A byte of the text is placed exactly when the file writes the text
   // without escapes; else the text's opening quote is shown.
   std::size_t offset = static_cast<std::size_t>(action.getOffsetStart());
@@ -119,7 +125,9 @@ void OutputChecks::check(const Json::Value& action, std::string_view text,
 
 std::string OutputChecks::report(const std::string& gamePath, const std::string& text) const {
   std::vector<const Problem*> problems;
-  for (const auto& [key, problem] : seen_) problems.push_back(&problem);
+  for (const auto& [key, problem] : seen_) {
+    if (!problem.code.empty()) problems.push_back(&problem);
+  }
   std::stable_sort(problems.begin(), problems.end(), [](const Problem* a, const Problem* b) {
     return a->offset < b->offset;
   });
@@ -130,5 +138,6 @@ std::string OutputChecks::report(const std::string& gamePath, const std::string&
                          Finding{Severity::kWarning, problem->offset,
                                  problem->message + "; shown by " + problem->where, problem->code});
   }
+  if (unlisted_ > 0) out += "output: " + std::to_string(unlisted_) + " more problems\n";
   return out;
 }

@@ -17,6 +17,9 @@
 
 #include "actions/session.h"
 
+// Problems kept, with a walkthrough each, at most; the others are counted.
+constexpr std::size_t kMaxOutputProblems = 20;
+
 // The problems seen in all the plays it is told of, each once, with where it
 // was first seen. The document must outlive it.
 class OutputChecks {
@@ -30,11 +33,10 @@ class OutputChecks {
   void check(const Json::Value& action, std::string_view text, const VariableTable& variables,
              const std::function<std::string()>& where);
 
-  // True when a problem was kept.
-  bool any() const { return !seen_.empty(); }
 
   // One line per problem, in the order of the file, as the checker writes
-  // findings: "FILE:LINE:COL: warning: MESSAGE; shown by WHERE [CODE]".
+  // findings: "FILE:LINE:COL: warning: MESSAGE; shown by WHERE [CODE]",
+  // then "output: N more problems" past kMaxOutputProblems.
   std::string report(const std::string& gamePath, const std::string& text) const;
 
  private:
@@ -50,7 +52,9 @@ class OutputChecks {
 
   std::set<std::string, std::less<>> setNames_;  // set by some s:
   bool anyName_ = false;                         // an s: builds its name from references
-  std::map<std::tuple<const Json::Value*, std::string, std::string>, Problem> seen_;
+  // By the action, the kind and the byte of its text: one problem each.
+  std::map<std::tuple<const Json::Value*, std::string, std::size_t>, Problem> seen_;
+  std::size_t unlisted_ = 0;  // problems past kMaxOutputProblems
 };
 
 // Passes what runs to another observer (or none) and checks each printed
