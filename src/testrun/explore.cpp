@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "actions/directive.h"
 #include "actions/execute_action.h"
 #include "actions/play_game.h"
 #include "actions/session.h"
@@ -222,6 +223,7 @@ class Watcher : public PlayObserver {
   void start(Session* session) {
     session_ = session;
     ending = nullptr;
+    pausing = false;
     bounds.clear();
   }
 
@@ -242,8 +244,13 @@ class Watcher : public PlayObserver {
   void textPrinting(const Json::Value& action, std::string_view text,
                     const VariableTable& variables) override {
     if (checks != nullptr) checks->check(action, text, variables, where);
+    Directive directive;
+    pausing = action.isString() && parseDirective(action.asString(), &directive) &&
+              directive.letter == kPauseLetter;
   }
 
+  // The last text printed was a p:'s, which waits for Enter next.
+  bool pausing = false;
   // Checks each printed text, when set, saying where by where().
   OutputChecks* checks = nullptr;
   std::function<std::string()> where;
@@ -371,6 +378,7 @@ void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
 // Plays random lines: commands at the prompt, answers to questions.
 class RandomLines : public LineSource {
  public:
+  inline static const std::string kEnter;
   // Draws made at most for one line before a line to leave out is typed.
   static constexpr std::size_t kRedraws = 16;
 
@@ -382,6 +390,12 @@ class RandomLines : public LineSource {
   }
   const std::string* nextLine() override {
     if (typed.size() >= steps_ || vocabulary_.commands.empty()) return nullptr;
+    if (pausing != nullptr && *pausing) {
+      // A pause is answered as a player answers it, with Enter.
+      *pausing = false;
+      typed.push_back(&kEnter);
+      return typed.back();
+    }
     const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
     const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
     std::size_t index = random_.below(words.size());
@@ -398,6 +412,8 @@ class RandomLines : public LineSource {
     return typed.back();
   }
   std::vector<const std::string*> typed;
+  // Set while a pause waits for its line; null when none is told.
+  bool* pausing = nullptr;
   // Lines that ended the game without a goal, by the state they were typed
   // in, drawn again when met; null to draw every line alike.
   const std::unordered_set<std::uint64_t>* avoid = nullptr;
@@ -440,6 +456,7 @@ void Explorer::random(ExploreReport* report) {
   const bool goals = !options_.goals.empty();
   std::unordered_set<std::uint64_t> avoid;
   if (goals) source.avoid = &avoid;
+  source.pausing = &watcher_.pausing;
   watcher_.where = [&] { return outputShownBy(report, "random-", joinLines(source.typed)); };
   std::ostream err(&null_);
   // After each line, what it hit.
