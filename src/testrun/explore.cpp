@@ -564,14 +564,38 @@ class StepLines : public LineSource {
     command_ = command;
     answer_ = answer;
     reads = 0;
+    pauses = 0;
   }
   const std::string* nextLine() override {
     if (command_ != nullptr) return std::exchange(command_, nullptr);
     if (answer_ == nullptr || reads >= kMaxReadsPerStep) return nullptr;
+    if (pausing != nullptr && *pausing && reads < kPauseBits) {
+      // A pause is answered as a player answers it, with Enter.
+      *pausing = false;
+      pauses |= std::uint32_t{1} << reads++;
+      return &kEnter;
+    }
     ++reads;
     return answer_;
   }
-  std::size_t reads = 0;  // answers given
+  // The line given at read i of a step whose pauses are marked in pauses.
+  static bool pausedAt(std::uint32_t pauses, std::size_t i) {
+    return i < kPauseBits && ((pauses >> i) & 1) != 0;
+  }
+  // True when some of reads lines answered a question rather than a pause.
+  static bool answered(std::size_t reads, std::uint32_t pauses) {
+    for (std::size_t i = 0; i < reads; ++i) {
+      if (!pausedAt(pauses, i)) return true;
+    }
+    return false;
+  }
+  // Reads that a pause may take, marked in pauses; a pause past them gets
+  // the answer.
+  static constexpr std::size_t kPauseBits = 32;
+  inline static const std::string kEnter;
+  std::size_t reads = 0;     // lines given after the command
+  std::uint32_t pauses = 0;  // which of the first kPauseBits were for a pause
+  bool* pausing = nullptr;   // set while a pause waits for its line
 
  private:
   const std::string* command_ = nullptr;
@@ -624,7 +648,8 @@ class StateSearch {
   struct Step {
     std::uint32_t command;  // in the vocabulary's commands, or kNone
     std::uint32_t answer;   // in answers_
-    std::uint32_t reads;    // questions answered
+    std::uint32_t reads;    // lines read after the command
+    std::uint32_t pauses;   // which of those were for a pause (StepLines::pausedAt)
   };
 
   struct State {
@@ -709,6 +734,7 @@ StateSearch::StateSearch(const Json::Value& document, const CommandTree& tree,
     : document_(document), tree_(tree), synonyms_(synonyms), vocabulary_(vocabulary),
       watcher_(watcher), out_(out), options_(options), buffer_(source_),
       known_(0, StateHash{this}, StateEqual{this}) {
+  source_.pausing = &watcher_.pausing;
   // The answers a question may get; one that no condition tests when the
   // game compares with nothing.
   for (const std::string& answer : vocabulary_.answers) answers_.push_back(&answer);
@@ -765,6 +791,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   }
   session.synonyms.swap(synonyms_);
   step->reads = static_cast<std::uint32_t>(source_.reads);
+  step->pauses = source_.pauses;
   if (start) return reach(session, 0, *step);
   ++tried_;
   const std::size_t depth = states_[parent].depth + 1 + step->reads;
@@ -875,10 +902,10 @@ void StateSearch::expand(std::uint32_t id) {
       return false;
     }
     ++tried;
-    Step step{command, answer, 0};
+    Step step{command, answer, 0, 0};
     const std::uint32_t to = tryStep(id, from, &step);
     if (to != kNone && to != id) next.push_back(to);
-    if (step.reads > 0 && answer == 0) asked.push_back(command);
+    if (StepLines::answered(step.reads, step.pauses) && answer == 0) asked.push_back(command);
     return true;
   };
   // Every command once with the first answer, then the other answers where
@@ -898,7 +925,7 @@ void StateSearch::expand(std::uint32_t id) {
 }
 
 void StateSearch::run() {
-  Step start{kNone, 0, 0};
+  Step start{kNone, 0, 0, 0};
   tryStep(0, VariableTable(), &start);
   if (states_.empty()) return;  // --max-states 0
   for (std::uint32_t id = 0; id < states_.size() && !stopped(); ++id) {
@@ -909,7 +936,9 @@ void StateSearch::run() {
 std::string StateSearch::linesOf(const Step& step) const {
   std::string lines;
   if (step.command != kNone) lines = vocabulary_.commands[step.command] + "\n";
-  for (std::uint32_t i = 0; i < step.reads; ++i) lines += *answers_[step.answer] + "\n";
+  for (std::uint32_t i = 0; i < step.reads; ++i) {
+    lines += StepLines::pausedAt(step.pauses, i) ? "\n" : *answers_[step.answer] + "\n";
+  }
   return lines;
 }
 
@@ -928,7 +957,9 @@ std::string StateSearch::walkthroughSoFar() const {
   const Step* step = playing_.second;
   if (step == nullptr || step->command == kNone) return "";
   std::string lines = walkthrough(playing_.first) + vocabulary_.commands[step->command] + "\n";
-  for (std::size_t i = 0; i < source_.reads; ++i) lines += *answers_[step->answer] + "\n";
+  for (std::size_t i = 0; i < source_.reads; ++i) {
+    lines += StepLines::pausedAt(source_.pauses, i) ? "\n" : *answers_[step->answer] + "\n";
+  }
   return lines;
 }
 

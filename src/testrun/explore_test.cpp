@@ -358,6 +358,19 @@ TEST_F(Explore, RandomRunsAnswerAPauseWithEnter) {
   EXPECT_EQ("\nquit\n", report.files[0].lines);
 }
 
+TEST_F(Explore, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
+  load(R"({"synonyms": [], "start": "p:Press Enter.", "game": {
+    "ask": ["p:Ready?", "s:x", "p:Go on.", "s:y"],
+    "*status*": [{"*if*": "x=b", "*status*": {"*if*": "y=b", "win": "e:Won."}}]}})");
+  ExploreOptions options;
+  options.all = true;
+  const ExploreReport report = run(options);
+  ASSERT_EQ(1u, report.files.size()) << report.text;
+  EXPECT_EQ("game.ending-1.walkthrough", report.files[0].path);
+  EXPECT_EQ("\nask\n\nb\n\nb\nwin\n", report.files[0].lines);
+  EXPECT_NE(std::string::npos, play(report.files[0].lines).find("Won.\n"));
+}
+
 TEST_F(Explore, GoalsMakeAQuitCommandNoExcuse) {
   load(R"({"synonyms": [], "start": "s:room=base", "game": {
     "quit": "e:You give up.",
