@@ -205,7 +205,9 @@ elseif(THICKET_CHECK STREQUAL "install")
       execute_process(COMMAND "${PREFIX}/${BINDIR}/thicket-test" "${game}" "${walkthrough}"
         INPUT_FILE /dev/null OUTPUT_VARIABLE report ERROR_VARIABLE report
         RESULT_VARIABLE status)
-      if(NOT status STREQUAL "0" OR NOT report STREQUAL "PASS ${walkthrough}\n")
+      # Warnings on what a game prints may follow: some examples show them.
+      string(FIND "${report}" "PASS ${walkthrough}\n" passAt)
+      if(NOT status STREQUAL "0" OR NOT passAt EQUAL 0)
         message(FATAL_ERROR "installed thicket-test on ${walkthrough} gave ${status}:\n${report}")
       endif()
     endforeach()

@@ -159,6 +159,17 @@ if(BUILD_TESTING)
 
   # Each example game played through its walkthrough, output compared with its
   # transcript byte for byte.
+  # The goal of each example game that can be won: a text of its winning e:.
+  set(thicketExampleGoal_cellar "daylight")
+  set(thicketExampleGoal_lighthouse "light")
+  set(thicketExampleGoal_directives "You leave")
+  set(thicketExampleGoal_first-room "open your eyes")
+  set(thicketExampleGoal_overlays "doorway")
+  # rooms has none: its question is answered through the command tree
+  # ("c:answer %answer%"), and exploration answers questions only with the
+  # values that conditions test, so it never opens the small door.
+  set(thicketExampleGoal_variables "Goodbye")
+  set(thicketExampleGoal_words "Bye")
   file(GLOB thicketExampleGames CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/examples/*.json"
     "${CMAKE_CURRENT_SOURCE_DIR}/docs/examples/*.json")
@@ -174,6 +185,19 @@ if(BUILD_TESTING)
       # Through thicket-test, which names the first line that differs.
       add_test(NAME ${testName}
         COMMAND thicket-test ${game} ${dir}/${name}.walkthrough)
+      # Every state searched, the game won by its goal: no soft-lock, no
+      # runaway, no goal missed. pitfalls shows a runaway on purpose.
+      if(NOT name STREQUAL "pitfalls")
+        set(exploreDir "${CMAKE_CURRENT_BINARY_DIR}/explored/${testName}")
+        file(MAKE_DIRECTORY "${exploreDir}")
+        set(goalArgs "")
+        if(DEFINED thicketExampleGoal_${name})
+          set(goalArgs --goal "${thicketExampleGoal_${name}}")
+        endif()
+        add_test(NAME ${testName}_explored
+          COMMAND thicket-test --explore-all --max-memory 16M ${goalArgs} --out ${exploreDir}
+            ${game})
+      endif()
     else()
       add_test(NAME ${testName}
         COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=replay

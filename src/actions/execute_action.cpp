@@ -55,11 +55,21 @@ void runCommandDirective(Session& session, const CommandTree& tree, std::string_
   processCommand(session, tree, cutTypedLine(line));
 }
 
-void runText(Session& session, const CommandTree& tree, const std::string& text) {
+// Tells the observer that action prints text, before it is substituted.
+void notePrinting(Session& session, const Json::Value& action, std::string_view text) {
+  if (session.observer != nullptr) session.observer->textPrinting(action, text, session.variables);
+}
+
+void runText(Session& session, const CommandTree& tree, const Json::Value& action,
+             const std::string& text) {
   Directive directive;
   if (!parseDirective(text, &directive)) {
+    notePrinting(session, action, text);
     print(session, substitute(session, text));
     return;
+  }
+  if (directive.letter != kSetLetter && directive.letter != kCommandLetter) {
+    notePrinting(session, action, directive.body);
   }
   const std::string body = substitute(session, directive.body);
   switch (directive.letter) {
@@ -97,7 +107,7 @@ void runScalar(Session& session, const CommandTree& tree, const Json::Value& act
   if (action.isObject()) {
     print(session, kNoAction);
   } else {
-    runText(session, tree, action.asString());
+    runText(session, tree, action, action.asString());
   }
 }
 

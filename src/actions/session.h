@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -45,6 +46,14 @@ class PlayObserver : public OverlayObserver {
   // The game loop is about to play a line read, and has played it.
   virtual void lineStarted() {}
   virtual void linePlayed(const std::string& line) { static_cast<void>(line); }
+  // action is about to print text (its text, or a directive's body, before
+  // substitution) with variables as they stand.
+  virtual void textPrinting(const Json::Value& action, std::string_view text,
+                            const VariableTable& variables) {
+    static_cast<void>(action);
+    static_cast<void>(text);
+    static_cast<void>(variables);
+  }
 };
 
 struct Session {

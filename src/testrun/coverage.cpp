@@ -95,11 +95,12 @@ std::size_t Coverage::covered() const {
       items_.begin(), items_.end(), [](const CoverageItem& item) { return item.hits > 0; }));
 }
 
-std::string Coverage::report(const std::string& gamePath, const std::string& text) const {
+std::string Coverage::report(const std::string& gamePath, const std::string& text,
+                             bool hits) const {
   const LineIndex lines(text);
   std::vector<const CoverageItem*> missed;
   for (const CoverageItem& item : items_) {
-    if (item.hits == 0) missed.push_back(&item);
+    if (item.hits == 0 || hits) missed.push_back(&item);
   }
   // In the order of the file, as a reader meets them.
   std::stable_sort(missed.begin(), missed.end(), [](const CoverageItem* a, const CoverageItem* b) {
@@ -107,6 +108,17 @@ std::string Coverage::report(const std::string& gamePath, const std::string& tex
   });
   std::string out;
   for (const CoverageItem* item : missed) {
+    if (item->hits > 0) {
+      const char* what = item->kind == CoverageItem::Kind::kAction   ? "run "
+                         : item->kind == CoverageItem::Kind::kActive ? "active "
+                                                                     : "inactive ";
+      const std::string times = item->hits == 1 ? " time: " : " times: ";
+      out += formatFinding(gamePath, &lines,
+                           Finding{Severity::kNote,
+                                   static_cast<std::size_t>(item->value->getOffsetStart()),
+                                   what + std::to_string(item->hits) + times + item->path, "hits"});
+      continue;
+    }
     const char* what = item->kind == CoverageItem::Kind::kAction   ? "never run: "
                        : item->kind == CoverageItem::Kind::kActive ? "never active: "
                                                                    : "never inactive: ";

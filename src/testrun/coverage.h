@@ -44,8 +44,11 @@ class Coverage : public PlayObserver {
   // One line per item never run, "FILE:LINE:COL: note: never run: PATH
   // [not-covered]" (for an overlay "never active" or "never inactive"), with
   // positions in text, the game file's text; then "coverage: N of M actions
-  // run (P%)".
-  std::string report(const std::string& gamePath, const std::string& text) const;
+  // run (P%)". With hits, every item gets a line in the file's order, one
+  // that ran saying how often: "note: run N times: PATH [hits]" (for an
+  // overlay "active N times" or "inactive N times").
+  std::string report(const std::string& gamePath, const std::string& text,
+                     bool hits = false) const;
 
  private:
   class Lister;

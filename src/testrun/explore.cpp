@@ -23,6 +23,8 @@
 #include "match/command_tree.h"
 #include "match/tree_walk.h"
 #include "testrun/coverage.h"
+#include "testrun/goals.h"
+#include "testrun/output_checks.h"
 
 namespace {
 
@@ -212,19 +214,13 @@ class Watcher : public PlayObserver {
   void start(Session* session) {
     session_ = session;
     ending = nullptr;
+    pausing = false;
     bounds.clear();
   }
 
   void actionRun(const Json::Value& action) override {
     coverage_.actionRun(action);
-    if (ending != nullptr || !session_->running || !action.isString()) return;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (!action.getString(&begin, &end) || end - begin < 2 || begin[1] != ':') return;
-    Directive directive;
-    if (parseDirective(std::string(begin, end), &directive) && directive.letter == kEndLetter) {
-      ending = &action;
-    }
+    if (ending == nullptr && session_->running && isEndingAction(action)) ending = &action;
   }
   void overlayTested(const Json::Value& overlay, bool active) override {
     coverage_.overlayTested(overlay, active);
@@ -236,6 +232,19 @@ class Watcher : public PlayObserver {
   void linePlayed(const std::string& line) override {
     if (onLinePlayed) onLinePlayed(line);
   }
+  void textPrinting(const Json::Value& action, std::string_view text,
+                    const VariableTable& variables) override {
+    if (checks != nullptr) checks->check(action, text, variables, where);
+    Directive directive;
+    pausing = action.isString() && parseDirective(action.asString(), &directive) &&
+              directive.letter == kPauseLetter;
+  }
+
+  // The last text printed was a p:'s, which waits for Enter next.
+  bool pausing = false;
+  // Checks each printed text, when set, saying where by where().
+  OutputChecks* checks = nullptr;
+  std::function<std::string()> where;
 
   // Told of each line the game loop has played, while set.
   std::function<void(const std::string&)> onLinePlayed;
@@ -284,26 +293,34 @@ class Explorer {
       : document_(document), synonyms_(synonyms), gamePath_(gamePath), text_(text),
         options_(options), vocabulary_(gatherVocabulary(document, synonyms)),
         tree_(topLevelMember(document, "game")), coverage_(document, synonyms),
-        watcher_(coverage_),
-        out_(&null_) {
+        watcher_(coverage_), out_(&null_), outputChecks_(document) {
+    watcher_.checks = &outputChecks_;
     for (const CoverageItem& item : coverage_.items()) {
       if (item.kind == CoverageItem::Kind::kAction) paths_.emplace(item.value, item.path);
     }
-    std::string name = gamePath;
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
-    stem_ = (options.outDir.empty() ? "" : options.outDir + "/") + name;
+    stem_ = walkthroughStem(gamePath, options.outDir);
   }
 
   void random(ExploreReport* report);
   void all(ExploreReport* report);
+  // Replays the walkthroughs of an earlier exploration for endings lost since.
+  void compareWithBefore(ExploreReport* report);
 
  private:
+  // Names the walkthrough lines that shows an output problem, written as
+  // PREFIXoutput-N unless it is empty.
+  std::string outputShownBy(ExploreReport* report, const char* prefix, const std::string& lines) {
+    if (lines.empty()) return "the start of the game";
+    return file(report, prefix + std::string("output-") + std::to_string(++outputFiles_), lines);
+  }
   std::string file(ExploreReport* report, const std::string& what, const std::string& lines) {
     const std::string path = stem_ + "." + what + ".walkthrough";
     report->files.push_back(WalkthroughFile{path, lines});
     return path;
+  }
+  std::string pathOf(const Json::Value* action) const {
+    const auto it = paths_.find(action);
+    return it != paths_.end() ? it->second : std::string("?");
   }
   std::string endingName(const Json::Value* ending) const {
     const auto it = paths_.find(ending);
@@ -312,6 +329,8 @@ class Explorer {
   }
   void reportRunaways(ExploreReport* report, const char* prefix,
                       const std::map<Problem, Shortest>& runaways);
+  void reportGoals(ExploreReport* report, const char* prefix,
+                   const std::vector<EndingReached>& reached);
 
   const Json::Value& document_;
   const SynonymTable& synonyms_;
@@ -326,6 +345,8 @@ class Explorer {
   std::ostream out_;
   std::unordered_map<const Json::Value*, std::string> paths_;
   std::string stem_;
+  OutputChecks outputChecks_;
+  std::size_t outputFiles_ = 0;
 };
 
 void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
@@ -348,6 +369,10 @@ void Explorer::reportRunaways(ExploreReport* report, const char* prefix,
 // Plays random lines: commands at the prompt, answers to questions.
 class RandomLines : public LineSource {
  public:
+  inline static const std::string kEnter;
+  // Draws made at most for one line before a line to leave out is typed.
+  static constexpr std::size_t kRedraws = 16;
+
   RandomLines(const Vocabulary& vocabulary, Random& random, std::uint64_t steps)
       : vocabulary_(vocabulary), random_(random), steps_(steps) {}
   void start(const Session* session) {
@@ -356,14 +381,56 @@ class RandomLines : public LineSource {
   }
   const std::string* nextLine() override {
     if (typed.size() >= steps_ || vocabulary_.commands.empty()) return nullptr;
+    if (pausing != nullptr && *pausing) {
+      // A pause is answered as a player answers it, with Enter.
+      *pausing = false;
+      typed.push_back(&kEnter);
+      return typed.back();
+    }
     const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
     const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
-    typed.push_back(&words[random_.below(words.size())]);
+    std::size_t index = random_.below(words.size());
+    if (avoid != nullptr) {
+      const std::uint64_t state = stateKey(session_->variables, question);
+      for (std::size_t tries = 0; tries < kRedraws && avoid->count(state ^ lineKey(index)) > 0;
+           ++tries) {
+        index = random_.below(words.size());
+        ++redrawn;
+      }
+      lastKey = state ^ lineKey(index);
+    }
+    typed.push_back(&words[index]);
     return typed.back();
   }
   std::vector<const std::string*> typed;
+  // Set while a pause waits for its line; null when none is told.
+  bool* pausing = nullptr;
+  // Lines that ended the game without a goal, by the state they were typed
+  // in, drawn again when met; null to draw every line alike.
+  const std::unordered_set<std::uint64_t>* avoid = nullptr;
+  std::uint64_t lastKey = 0;   // the state and line of the last line drawn
+  std::uint64_t redrawn = 0;   // lines drawn again
 
  private:
+  static std::uint64_t mix(std::uint64_t hash, std::uint64_t n) {
+    hash = (hash ^ n) * 0xff51afd7ed558ccdULL;
+    return hash ^ (hash >> 33);
+  }
+  static std::uint64_t mixText(std::uint64_t hash, std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ULL;
+    return mix(hash, text.size());
+  }
+  // The variables but "remainder", and whether a question is asked.
+  static std::uint64_t stateKey(const VariableTable& variables, bool question) {
+    std::uint64_t hash = question ? 0x9e3779b97f4a7c15ULL : 0xcbf29ce484222325ULL;
+    for (const auto& [name, value] : variables.entries()) {
+      if (name == kRemainder) continue;
+      hash = mixText(mixText(hash, name), value);
+    }
+    return hash;
+  }
+  static std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
+
   const Vocabulary& vocabulary_;
   Random& random_;
   const std::uint64_t steps_;
@@ -377,6 +444,11 @@ void Explorer::random(ExploreReport* report) {
   std::map<const Json::Value*, Shortest> endings;
   std::map<Problem, Shortest> runaways;
   std::uint64_t lines = 0;
+  const bool goals = !options_.goals.empty();
+  std::unordered_set<std::uint64_t> avoid;
+  if (goals) source.avoid = &avoid;
+  source.pausing = &watcher_.pausing;
+  watcher_.where = [&] { return outputShownBy(report, "random-", joinLines(source.typed)); };
   std::ostream err(&null_);
   // After each line, what it hit.
   watcher_.onLinePlayed = [&](const std::string& line) {
@@ -394,6 +466,11 @@ void Explorer::random(ExploreReport* report) {
     playGame(session, tree_, document_);
     if (watcher_.ending != nullptr) {
       endings[watcher_.ending].offer(source.typed);
+      // Once seen, an ending without a goal is not sought again the same way.
+      if (goals && !source.typed.empty() &&
+          !isGoal(*watcher_.ending, pathOf(watcher_.ending), options_.goals)) {
+        avoid.insert(source.lastKey);
+      }
     }
     lines += source.typed.size();
   }
@@ -403,6 +480,13 @@ void Explorer::random(ExploreReport* report) {
                   std::to_string(options_.steps) + " lines, seed " +
                   std::to_string(options_.seed) + ": " + std::to_string(lines) +
                   " lines typed\n" + vocabularyNotes(vocabulary_);
+  if (goals) {
+    report->text += "explore: lines drawn at random from " +
+                    std::to_string(vocabulary_.commands.size()) + " commands and " +
+                    std::to_string(vocabulary_.answers.size()) +
+                    " answers; a line that ended the game without a goal is drawn again in "
+                    "the same state (" + std::to_string(source.redrawn) + " times)\n";
+  }
   if (endings.empty()) report->text += "ending: none reached\n";
   std::vector<std::pair<const Json::Value*, const Shortest*>> sorted;
   for (const auto& [value, seen] : endings) sorted.emplace_back(value, &seen);
@@ -416,7 +500,15 @@ void Explorer::random(ExploreReport* report) {
     report->text += "ending: " + endingName(value) + " reached " + std::to_string(seen->times) +
                     " times, fewest lines " + std::to_string(seen->lines) + " (" + path + ")\n";
   }
-  report->text += coverage_.report(gamePath_, text_);
+  report->text += outputChecks_.report(gamePath_, text_);
+  if (goals) {
+    std::vector<EndingReached> reached;
+    for (const auto& [value, seen] : sorted) {
+      reached.push_back(EndingReached{value, seen->lines, seen->walkthrough});
+    }
+    reportGoals(report, "random-", reached);
+  }
+  report->text += coverage_.report(gamePath_, text_, options_.hits);
   reportRunaways(report, "random-", runaways);
 }
 
@@ -461,14 +553,38 @@ class StepLines : public LineSource {
     command_ = command;
     answer_ = answer;
     reads = 0;
+    pauses = 0;
   }
   const std::string* nextLine() override {
     if (command_ != nullptr) return std::exchange(command_, nullptr);
     if (answer_ == nullptr || reads >= kMaxReadsPerStep) return nullptr;
+    if (pausing != nullptr && *pausing && reads < kPauseBits) {
+      // A pause is answered as a player answers it, with Enter.
+      *pausing = false;
+      pauses |= std::uint32_t{1} << reads++;
+      return &kEnter;
+    }
     ++reads;
     return answer_;
   }
-  std::size_t reads = 0;  // answers given
+  // The line given at read i of a step whose pauses are marked in pauses.
+  static bool pausedAt(std::uint32_t pauses, std::size_t i) {
+    return i < kPauseBits && ((pauses >> i) & 1) != 0;
+  }
+  // True when some of reads lines answered a question rather than a pause.
+  static bool answered(std::size_t reads, std::uint32_t pauses) {
+    for (std::size_t i = 0; i < reads; ++i) {
+      if (!pausedAt(pauses, i)) return true;
+    }
+    return false;
+  }
+  // Reads that a pause may take, marked in pauses; a pause past them gets
+  // the answer.
+  static constexpr std::size_t kPauseBits = 32;
+  inline static const std::string kEnter;
+  std::size_t reads = 0;     // lines given after the command
+  std::uint32_t pauses = 0;  // which of the first kPauseBits were for a pause
+  bool* pausing = nullptr;   // set while a pause waits for its line
 
  private:
   const std::string* command_ = nullptr;
@@ -506,13 +622,17 @@ class StateSearch {
   }
   // The soft-locks, when the search was whole: each way in, with a
   // walkthrough made by file, then their count.
-  std::string softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
-                        bool* found) const;
+  // With goals, ends are the goal endings, and only states where the game
+  // goes on can be soft-locks.
+  std::string softLocks(const std::vector<std::uint32_t>& ends, bool goals,
+                        const FileMaker& file, bool* found) const;
   // Each line stopped by a bound; the first kMaxListed with the shortest
   // walkthrough that shows it.
   std::map<Problem, Shortest> runaways() const;
   // The lines that reach state id from the start.
   std::string walkthrough(std::uint32_t id) const;
+  // The lines typed so far to reach where the step being played stands.
+  std::string walkthroughSoFar() const;
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -522,7 +642,8 @@ class StateSearch {
   struct Step {
     std::uint32_t command;  // in the vocabulary's commands, or kNone
     std::uint32_t answer;   // in answers_
-    std::uint32_t reads;    // questions answered
+    std::uint32_t reads;    // lines read after the command
+    std::uint32_t pauses;   // which of those were for a pause (StepLines::pausedAt)
   };
 
   struct State {
@@ -591,6 +712,7 @@ class StateSearch {
   std::unordered_set<std::uint32_t, StateHash, StateEqual> known_;
   std::unordered_map<const Json::Value*, std::uint32_t> endingStates_;
   std::map<std::pair<Bound, std::uint32_t>, Runaway> runaways_;
+  std::pair<std::uint32_t, const Step*> playing_{0, nullptr};  // the step tryStep plays
   std::size_t vectorBytes_ = 0;  // what the states' vectors hold
   std::uint64_t tried_ = 0;
   std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
@@ -606,6 +728,7 @@ StateSearch::StateSearch(const Json::Value& document, const CommandTree& tree,
     : document_(document), tree_(tree), synonyms_(synonyms), vocabulary_(vocabulary),
       watcher_(watcher), out_(out), options_(options), buffer_(source_),
       known_(0, StateHash{this}, StateEqual{this}) {
+  source_.pausing = &watcher_.pausing;
   // The answers a question may get; one that no condition tests when the
   // game compares with nothing.
   for (const std::string& answer : vocabulary_.answers) answers_.push_back(&answer);
@@ -644,6 +767,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   session.variables = from;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
+  playing_ = {parent, step};
   if (start) {
     session.startLine();
     executeAction(session, tree_, topLevelMember(document_, "start"));
@@ -659,6 +783,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
     }
   }
   step->reads = static_cast<std::uint32_t>(source_.reads);
+  step->pauses = source_.pauses;
   if (start) return reach(session, 0, *step);
   ++tried_;
   const std::size_t depth = states_[parent].depth + 1 + step->reads;
@@ -769,10 +894,10 @@ void StateSearch::expand(std::uint32_t id) {
       return false;
     }
     ++tried;
-    Step step{command, answer, 0};
+    Step step{command, answer, 0, 0};
     const std::uint32_t to = tryStep(id, from, &step);
     if (to != kNone && to != id) next.push_back(to);
-    if (step.reads > 0 && answer == 0) asked.push_back(command);
+    if (StepLines::answered(step.reads, step.pauses) && answer == 0) asked.push_back(command);
     return true;
   };
   // Every command once with the first answer, then the other answers where
@@ -792,7 +917,7 @@ void StateSearch::expand(std::uint32_t id) {
 }
 
 void StateSearch::run() {
-  Step start{kNone, 0, 0};
+  Step start{kNone, 0, 0, 0};
   tryStep(0, VariableTable(), &start);
   if (states_.empty()) return;  // --max-states 0
   for (std::uint32_t id = 0; id < states_.size() && !stopped(); ++id) {
@@ -803,7 +928,9 @@ void StateSearch::run() {
 std::string StateSearch::linesOf(const Step& step) const {
   std::string lines;
   if (step.command != kNone) lines = vocabulary_.commands[step.command] + "\n";
-  for (std::uint32_t i = 0; i < step.reads; ++i) lines += *answers_[step.answer] + "\n";
+  for (std::uint32_t i = 0; i < step.reads; ++i) {
+    lines += StepLines::pausedAt(step.pauses, i) ? "\n" : *answers_[step.answer] + "\n";
+  }
   return lines;
 }
 
@@ -816,6 +943,16 @@ std::string StateSearch::walkthrough(std::uint32_t id) const {
   std::string text;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) text += linesOf(**it);
   return text;
+}
+
+std::string StateSearch::walkthroughSoFar() const {
+  const Step* step = playing_.second;
+  if (step == nullptr || step->command == kNone) return "";
+  std::string lines = walkthrough(playing_.first) + vocabulary_.commands[step->command] + "\n";
+  for (std::size_t i = 0; i < source_.reads; ++i) {
+    lines += StepLines::pausedAt(source_.pauses, i) ? "\n" : *answers_[step->answer] + "\n";
+  }
+  return lines;
 }
 
 std::string StateSearch::summary() const {
@@ -859,8 +996,8 @@ std::vector<std::uint32_t> StateSearch::endings() const {
   return ends;
 }
 
-std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const FileMaker& file,
-                                   bool* found) const {
+std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, bool goals,
+                                   const FileMaker& file, bool* found) const {
   if (!whole() || ends.empty()) return "";
   // States from which an ending can be reached, found backwards from the endings.
   std::vector<std::vector<std::uint32_t>> previous(states_.size());
@@ -885,8 +1022,9 @@ std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const
   std::set<std::uint32_t> seen;
   std::size_t listed = 0;
   std::size_t locked = 0;
+  const char* what = goals ? "goal" : "ending";
   for (std::uint32_t id = 0; id < states_.size(); ++id) {
-    if (live[id]) continue;
+    if (live[id] || (goals && !states_[id].playing)) continue;
     ++locked;
     const State& state = states_[id];
     if (id == 0 || !live[state.parent]) continue;
@@ -894,12 +1032,12 @@ std::string StateSearch::softLocks(const std::vector<std::uint32_t>& ends, const
     const std::string path = file("softlock-" + std::to_string(++listed), walkthrough(id));
     text += "soft-lock: after \"" + shortText(vocabulary_.commands[state.step.command]) +
             "\" (line " + std::to_string(states_[state.parent].depth + 1) +
-            "), no ending can be reached (" + path + ")\n";
+            "), no " + what + " can be reached (" + path + ")\n";
   }
   if (locked > 0) {
     *found = true;
     text += "soft-lock: " + std::to_string(locked) + " of " + std::to_string(states_.size()) +
-            " states reach no ending\n";
+            " states reach no " + what + "\n";
   }
   return text;
 }
@@ -920,6 +1058,7 @@ std::map<Problem, Shortest> StateSearch::runaways() const {
 
 void Explorer::all(ExploreReport* report) {
   StateSearch search(document_, tree_, synonyms_, vocabulary_, watcher_, out_, options_);
+  watcher_.where = [&] { return outputShownBy(report, "", search.walkthroughSoFar()); };
   search.run();
   report->text += search.summary() + vocabularyNotes(vocabulary_);
   const std::vector<std::uint32_t> ends = search.endings();
@@ -928,21 +1067,66 @@ void Explorer::all(ExploreReport* report) {
     report->text += search.whole() ? "ending: none reachable\n" : "ending: none reached\n";
   }
   std::size_t number = 0;
+  std::vector<EndingReached> reached;
+  std::vector<std::uint32_t> wins;
   for (std::uint32_t id : ends) {
-    const std::string path =
-        file(report, "ending-" + std::to_string(++number), search.walkthrough(id));
-    report->text += "ending: " + endingName(search.endingAt(id)) + ", fewest lines " +
+    const Json::Value* ending = search.endingAt(id);
+    reached.push_back(EndingReached{ending, search.depthAt(id), search.walkthrough(id)});
+    const std::string path = file(report, "ending-" + std::to_string(++number),
+                                  reached.back().walkthrough);
+    report->text += "ending: " + endingName(ending) + ", fewest lines " +
                     std::to_string(search.depthAt(id)) + " (" + path + ")\n";
+    if (isGoal(*ending, pathOf(ending), options_.goals)) wins.push_back(id);
   }
-  report->text += coverage_.report(gamePath_, text_);
+  report->text += outputChecks_.report(gamePath_, text_);
+  reportGoals(report, "", reached);
+  report->text += coverage_.report(gamePath_, text_, options_.hits);
+  const bool goals = !options_.goals.empty();
   report->text += search.softLocks(
-      ends,
+      goals ? wins : ends, goals,
       [&](const std::string& what, const std::string& lines) { return file(report, what, lines); },
       &report->problems);
   reportRunaways(report, "", search.runaways());
 }
 
+void Explorer::reportGoals(ExploreReport* report, const char* prefix,
+                           const std::vector<EndingReached>& reached) {
+  if (options_.goals.empty()) return;
+  report->text += ::reportGoals(
+      options_.goals, reached, coverage_, GameText{gamePath_, text_, paths_},
+      [&](const Json::Value* ending) { return endingName(ending); },
+      [&](const std::string& lines) { return file(report, prefix + std::string(kWinName), lines); }, &report->problems);
+}
+
+void Explorer::compareWithBefore(ExploreReport* report) {
+  report->text += ::compareWithBefore(document_, synonyms_, options_.before, options_.goals,
+                                      paths_, &report->problems);
+}
+
 }  // namespace
+
+std::string walkthroughStem(const std::string& gamePath, const std::string& outDir) {
+  std::string name = gamePath;
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+  return (outDir.empty() ? "" : outDir + "/") + name;
+}
+
+bool isEndingWalkthrough(const std::string& stem, const std::string& name) {
+  const std::string base = stem.substr(stem.rfind('/') + 1) + ".";
+  const std::string suffix = ".walkthrough";
+  if (name.size() <= base.size() + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  std::string what = name.substr(base.size(), name.size() - base.size() - suffix.size());
+  if (what.rfind("random-", 0) == 0) what.erase(0, 7);
+  if (what == kWinName) return true;
+  const std::string ending = "ending-";
+  return what.size() > ending.size() && what.compare(0, ending.size(), ending) == 0 &&
+         what.find_first_not_of("0123456789", ending.size()) == std::string::npos;
+}
 
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
   Gathered commands;
@@ -969,6 +1153,10 @@ ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
   if (options.all) {
     Explorer explorer(document, synonyms, gamePath, text, options);
     explorer.all(&report);
+  }
+  if (!options.before.empty()) {
+    Explorer explorer(document, synonyms, gamePath, text, options);
+    explorer.compareWithBefore(&report);
   }
   return report;
 }

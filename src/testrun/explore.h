@@ -13,6 +13,12 @@
 
 #include "game/synonyms.h"
 
+// A walkthrough that exploration wants written.
+struct WalkthroughFile {
+  std::string path;
+  std::string lines;  // each line ends in a line feed
+};
+
 struct ExploreOptions {
   std::uint64_t runs = 0;       // random playthroughs; 0 for none
   std::uint64_t steps = 200;    // lines typed in each at most
@@ -22,12 +28,13 @@ struct ExploreOptions {
   std::uint64_t maxLines = 10000000; // lines that the search tries at most
   std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes the search holds at most
   std::string outDir;           // where walkthroughs go; "" for the working directory
-};
-
-// A walkthrough that exploration wants written.
-struct WalkthroughFile {
-  std::string path;
-  std::string lines;  // each line ends in a line feed
+  bool hits = false;            // coverage says how often each action ran
+  // The winning endings: those whose e: text or path holds one of these.
+  // Empty, every ending counts for soft-locks.
+  std::vector<std::string> goals;
+  // The walkthroughs of endings that an earlier exploration wrote to outDir,
+  // replayed to find endings that were reached before and are not now.
+  std::vector<WalkthroughFile> before;
 };
 
 struct ExploreReport {
@@ -59,6 +66,15 @@ struct Vocabulary {
 };
 
 Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms);
+
+// Where walkthroughs of gamePath go: outDir (or the working directory) and
+// the file's name without ".json", to which ".WHAT.walkthrough" is added.
+std::string walkthroughStem(const std::string& gamePath, const std::string& outDir);
+
+// True when name (without its folder) is that of a walkthrough of an ending
+// or a win that exploration wrote for stem: ending-N, random-ending-N, win
+// or random-win.
+bool isEndingWalkthrough(const std::string& stem, const std::string& name);
 
 // Explores document as options say. gamePath and text (the file's text)
 // place findings; gamePath's name without ".json" starts the walkthroughs'

@@ -350,3 +350,67 @@ TEST_F(Explore, VocabularySaysWhenItWasCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Explore, RandomRunsAnswerAPauseWithEnter) {
+  load(R"({"synonyms": [], "start": "p:Press Enter.", "game": {"quit": "e:Bye."}})");
+  ExploreOptions options;
+  options.runs = 1;
+  const ExploreReport report = run(options);
+  ASSERT_EQ(1u, report.files.size());
+  EXPECT_EQ("game.random-ending-1.walkthrough", report.files[0].path);
+  EXPECT_EQ("\nquit\n", report.files[0].lines);
+}
+
+TEST_F(Explore, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
+  load(R"({"synonyms": [], "start": "p:Press Enter.", "game": {
+    "ask": ["p:Ready?", "s:x", "p:Go on.", "s:y"],
+    "*status*": [{"*if*": "x=b", "*status*": {"*if*": "y=b", "win": "e:Won."}}]}})");
+  ExploreOptions options;
+  options.all = true;
+  const ExploreReport report = run(options);
+  ASSERT_EQ(1u, report.files.size()) << report.text;
+  EXPECT_EQ("game.ending-1.walkthrough", report.files[0].path);
+  EXPECT_EQ("\nask\n\nb\n\nb\nwin\n", report.files[0].lines);
+  EXPECT_NE(std::string::npos, play(report.files[0].lines).find("Won.\n"));
+}
+
+TEST_F(Explore, GoalsMakeAQuitCommandNoExcuse) {
+  load(R"({"synonyms": [], "start": "s:room=base", "game": {
+    "quit": "e:You give up.",
+    "climb": "s:room=top",
+    "*status*": [{"*if*": "room=base", "win": "e:You win."}]}})");
+  ExploreOptions options;
+  options.all = true;
+  EXPECT_EQ(std::string::npos, run(options).text.find("soft-lock"));
+  options.goals = {"win"};
+  const ExploreReport report = run(options);
+  EXPECT_NE(std::string::npos,
+            report.text.find("soft-lock: after \"climb\" (line 1), no goal can be reached "
+                             "(game.softlock-1.walkthrough)\n"))
+      << report.text;
+  EXPECT_NE(std::string::npos, report.text.find("win: fewest lines 1 (game.win.walkthrough)\n"));
+  EXPECT_TRUE(report.problems);
+}
+
+TEST(EndingWalkthrough, NamesThatAnEarlierExplorationWrote) {
+  struct Case {
+    const char* name;
+    bool ending;
+  };
+  const Case kCases[] = {
+      {"game.ending-1.walkthrough", true},   {"game.ending-12.walkthrough", true},
+      {"game.random-ending-3.walkthrough", true}, {"game.win.walkthrough", true},
+      {"game.random-win.walkthrough", true}, {"game.ending-.walkthrough", false},
+      {"game.ending-1x.walkthrough", false}, {"game.softlock-1.walkthrough", false},
+      {"other.ending-1.walkthrough", false}, {"game.ending-1.transcript", false},
+      {"game.output-1.walkthrough", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.ending, isEndingWalkthrough(walkthroughStem("dir/game.json", "out"), c.name));
+  }
+}
+
+}  // namespace

@@ -251,17 +251,23 @@ Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& input, PlayObserver* observer,
                       std::size_t maxBytes) {
   Playthrough played;
+  playInputInto(document, synonyms, input, observer, maxBytes, &played);
+  return played;
+}
+
+void playInputInto(const Json::Value& document, const SynonymTable& synonyms,
+                   const std::string& input, PlayObserver* observer, std::size_t maxBytes,
+                   Playthrough* played) {
   std::istringstream in(input);
-  BoundedOutput buffer(&played.output, maxBytes + 1);
+  BoundedOutput buffer(&played->output, maxBytes + 1);
   std::ostream out(&buffer);
   std::ostringstream err;
   Session session(in, out, err, synonyms);
-  TypedRecorder recorder(input, in, &played.typed);
+  TypedRecorder recorder(input, in, &played->typed);
   session.console.setLineObserver(&recorder);
   session.observer = observer;
   playGame(session, document);
-  played.cut = played.output.size() > maxBytes;
-  return played;
+  played->cut = played->output.size() > maxBytes;
 }
 
 std::vector<std::string> splitTurns(const std::string& output) {

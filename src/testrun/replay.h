@@ -41,6 +41,12 @@ Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
                       const std::string& input, PlayObserver* observer = nullptr,
                       std::size_t maxBytes = kMaxReplayBytes);
 
+// As playInput, filling *played while the play goes on, so that an observer
+// may read what has been typed so far.
+void playInputInto(const Json::Value& document, const SynonymTable& synonyms,
+                   const std::string& input, PlayObserver* observer, std::size_t maxBytes,
+                   Playthrough* played);
+
 // Cuts output into turns at each prompt the game wrote before reading ("\n-> "
 // followed by the line feed written after the read). Turn 0 is what came
 // before the first prompt; turn k (k >= 1) starts after the k-th prompt.

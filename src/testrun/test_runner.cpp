@@ -1,5 +1,6 @@
 #include "testrun/test_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "game/game_file.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
+#include "testrun/output_checks.h"
 #include "testrun/replay.h"
 #include "version.h"
 
@@ -38,16 +40,19 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --bless           write the transcripts instead of comparing\n"
     "  --coverage        after the replays, list every action none of them ran\n"
+  "  --hits            with --coverage or exploration, how often each action ran\n"
     "  --explore RUNS    play RUNS random playthroughs\n"
     "  --steps N         lines in each random playthrough (default 200)\n"
     "  --seed S          seed of the random playthroughs (default 1)\n"
     "  --explore-all     search every state the game can reach\n"
     "  --max-states N    states searched at most (default 100000)\n"
     "  --out DIR         where exploration writes walkthroughs (default .)\n"
+  "  --goal TEXT       an ending whose e: text or path holds TEXT wins; repeatable\n"
     "\n"
     "Exit status:\n"
     "  0  every walkthrough passed, and exploration found no problem\n"
-    "  1  a walkthrough failed, or exploration found a runaway or a soft-lock\n"
+    "  1  a walkthrough failed, or exploration found a runaway, a soft-lock, a\n"
+    "     goal never reached or an ending found before and missing now\n"
     "  2  the game could not be loaded, a file could not be read or written,\n"
     "     or the arguments were wrong; the reason is on standard error\n"
     "\n"
@@ -198,6 +203,27 @@ bool parseSize(std::string text, std::uint64_t* size) {
   return true;
 }
 
+// The walkthroughs of endings and wins that an earlier exploration of game
+// left in outDir, by name; those that cannot be read are left out.
+std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::string& outDir) {
+  const std::string stem = walkthroughStem(game, outDir);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(outDir.empty() ? "." : outDir.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (isEndingWalkthrough(stem, entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<WalkthroughFile> files;
+  for (const std::string& name : names) {
+    WalkthroughFile file{(outDir.empty() ? "" : outDir + "/") + name, ""};
+    int error = 0;
+    if (readWholeFile(file.path, kMaxReplayBytes, &file.lines, &error)) files.push_back(file);
+  }
+  return files;
+}
+
 struct Arguments {
   bool bless = false;
   bool coverage = false;
@@ -228,11 +254,13 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       args->bless = true;
     } else if (arg == "--coverage") {
       args->coverage = true;
+    } else if (arg == "--hits") {
+      args->explore.hits = true;
     } else if (arg == "--explore-all") {
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
                arg == "--max-states" || arg == "--max-lines" || arg == "--max-memory" ||
-               arg == "--out") {
+               arg == "--out" || arg == "--goal") {
       if (i + 1 >= argc) {
         *err = arg + " needs a value";
         return false;
@@ -240,6 +268,14 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       const std::string value = argv[++i];
       if (arg == "--out") {
         args->explore.outDir = value;
+        continue;
+      }
+      if (arg == "--goal") {
+        if (value.empty()) {
+          *err = "--goal needs a text that is not empty";
+          return false;
+        }
+        args->explore.goals.push_back(value);
         continue;
       }
       std::uint64_t count = 0;
@@ -319,6 +355,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     }
   }
   Coverage coverage(document, game.synonyms());
+  OutputChecks outputChecks(document);
   for (const std::string& walkthrough : args.walkthroughs) {
     std::string input;
     int error = 0;
@@ -332,8 +369,13 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       cannot("read", transcript, readProblem(error));
       continue;
     }
-    const Playthrough played =
-        playInput(document, game.synonyms(), input, args.coverage ? &coverage : nullptr);
+    Playthrough played;
+    OutputWatch watch(outputChecks, args.coverage ? &coverage : nullptr, [&] {
+      return escapeForDisplay(walkthrough) +
+             (played.typed.empty() ? std::string(" at the start")
+                                   : " line " + std::to_string(played.typed.back().number));
+    });
+    playInputInto(document, game.synonyms(), input, &watch, kMaxReplayBytes, &played);
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
@@ -354,10 +396,13 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       fail(1);
     }
   }
-  if (args.coverage) print(coverage.report(args.game, game.text()));
+  print(outputChecks.report(args.game, game.text()));
+  if (args.coverage) print(coverage.report(args.game, game.text(), args.explore.hits));
 
   if (args.explore.runs > 0 || args.explore.all) {
-    const ExploreReport report = explore(document, game.synonyms(), args.game, game.text(), args.explore);
+    args.explore.before = earlierEndings(args.game, args.explore.outDir);
+    const ExploreReport report =
+        explore(document, game.synonyms(), args.game, game.text(), args.explore);
     print(report.text);
     for (const WalkthroughFile& file : report.files) {
       int error = 0;

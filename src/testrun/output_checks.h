@@ -1,0 +1,87 @@
+// Output checks: what a game prints while it is played, looked at for what a
+// player should never see: "[NULL]" for a variable not set, a "%" pair that
+// names a variable nobody sets, a word that the fold has to cut, and layout
+// wider than a line, which the fold breaks.
+#ifndef TESTRUN_OUTPUT_CHECKS_H_
+#define TESTRUN_OUTPUT_CHECKS_H_
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include <json/value.h>
+
+#include "actions/session.h"
+
+// Problems kept, with a walkthrough each, at most; the others are counted.
+constexpr std::size_t kMaxOutputProblems = 20;
+
+// The problems seen in all the plays it is told of, each once, with where it
+// was first seen. The document must outlive it.
+class OutputChecks {
+ public:
+  // Notes the names that the document's s: directives set.
+  explicit OutputChecks(const Json::Value& document);
+
+  // Looks at text (action's text, or its directive's body), about to be
+  // printed with variables; a problem not seen before is kept with where(),
+  // the walkthrough that shows it.
+  void check(const Json::Value& action, std::string_view text, const VariableTable& variables,
+             const std::function<std::string()>& where);
+
+
+  // One line per problem, in the order of the file, as the checker writes
+  // findings: "FILE:LINE:COL: warning: MESSAGE; shown by WHERE [CODE]",
+  // then "output: N more problems" past kMaxOutputProblems.
+  std::string report(const std::string& gamePath, const std::string& text) const;
+
+ private:
+  struct Problem {
+    std::size_t offset;  // in the game file's text
+    std::string message;
+    std::string code;
+    std::string where;
+  };
+  void keep(const Json::Value& action, std::size_t at, const std::string& message,
+            const char* code, const std::function<std::string()>& where);
+  void gather(const Json::Value& value);
+
+  std::set<std::string, std::less<>> setNames_;  // set by some s:
+  bool anyName_ = false;                         // an s: builds its name from references
+  // By the action, the kind and the byte of its text: one problem each.
+  std::map<std::tuple<const Json::Value*, std::string, std::size_t>, Problem> seen_;
+  std::size_t unlisted_ = 0;  // problems past kMaxOutputProblems
+};
+
+// Passes what runs to another observer (or none) and checks each printed
+// text with checks, saying where by where().
+class OutputWatch : public PlayObserver {
+ public:
+  OutputWatch(OutputChecks& checks, PlayObserver* inner, std::function<std::string()> where)
+      : checks_(checks), inner_(inner), where_(std::move(where)) {}
+
+  void actionRun(const Json::Value& action) override {
+    if (inner_ != nullptr) inner_->actionRun(action);
+  }
+  void overlayTested(const Json::Value& overlay, bool active) override {
+    if (inner_ != nullptr) inner_->overlayTested(overlay, active);
+  }
+  void boundReached(Bound bound) override {
+    if (inner_ != nullptr) inner_->boundReached(bound);
+  }
+  void textPrinting(const Json::Value& action, std::string_view text,
+                    const VariableTable& variables) override {
+    checks_.check(action, text, variables, where_);
+  }
+
+ private:
+  OutputChecks& checks_;
+  PlayObserver* inner_;
+  std::function<std::string()> where_;
+};
+
+#endif  // TESTRUN_OUTPUT_CHECKS_H_
