@@ -21,18 +21,22 @@
   let game = null;            // { bytes, name, key } of the game being played
   let running = null;         // the promise of the play in progress
   let lines = [];             // every line the game has read, in order
-  let replay = [];            // lines still to hand over without waiting
+  let commandStarts = [];     // the indexes in lines of those read as commands
+  let replay = [];            // lines to hand over without waiting
+  let replayAt = 0;           // the next of them
   let waiting = null;         // resolves the game's read in progress
   let typedAhead = [];        // lines entered while the game was busy
   let discarding = false;     // the play is being wound up: show nothing
   let history = [];
   let historyAt = 0;
   let decoders = {};
+  let columns = 0;            // the transcript's width in characters
+  let storageFailed = false;  // the last save was refused
 
   function setState(state) {
     document.body.dataset.state = state;
     // Screen readers hear new text as it comes, but not a whole replay.
-    transcript.setAttribute('aria-live', replay.length > 0 ? 'off' : 'polite');
+    transcript.setAttribute('aria-live', replayAt < replay.length ? 'off' : 'polite');
     // How long the page took from opening to its first prompt, for measuring.
     if (state === 'waiting' && !document.body.dataset.firstPrompt) {
       document.body.dataset.firstPrompt = String(Math.round(performance.now()));
@@ -41,7 +45,7 @@
     input.disabled = !playing;
     sendButton.disabled = !playing;
     restartButton.disabled = game === null;
-    undoButton.disabled = game === null || !lines.some((line) => line !== '');
+    undoButton.disabled = game === null || commandStarts.length === 0;
     saveButton.disabled = game === null;
     endedBox.hidden = state !== 'ended';
   }
@@ -50,18 +54,44 @@
     statusLine.textContent = text;
   }
 
+  // The transcript is made of parts of about kPartLines lines, each a block
+  // that starts after a line feed, so that the browser lays out only the
+  // parts in view: a long resumed game shows at once.
+  const kPartLines = 50;
+  let part = null;            // the part text goes to
+  let partLines = 0;          // the line feeds in it
+  let partEndsLine = true;    // its text ends in a line feed
+
+  function clearTranscript() {
+    transcript.textContent = '';
+    part = null;
+  }
+
   // Appends text to the transcript as a text node, in a span of the given
   // class when there is one.
   function show(text, className) {
     if (text === '') return;
+    if (part === null || (partLines >= kPartLines && partEndsLine)) {
+      part = document.createElement('span');
+      part.className = 'part';
+      transcript.appendChild(part);
+      partLines = 0;
+    }
     if (className) {
       const span = document.createElement('span');
       span.className = className;
       span.textContent = text;
-      transcript.appendChild(span);
+      part.appendChild(span);
     } else {
-      transcript.appendChild(document.createTextNode(text));
+      part.appendChild(document.createTextNode(text));
     }
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) partLines++;
+    partEndsLine = text.charCodeAt(text.length - 1) === 10;
+  }
+
+  // Brings the input into view; once per prompt, not per text, since each
+  // call lays out the whole transcript.
+  function scrollToInput() {
     if (document.activeElement === input || document.activeElement === document.body) {
       input.scrollIntoView({ block: 'nearest' });
     }
@@ -78,11 +108,16 @@
     return 'thicket:' + game.key;
   }
 
+  // Stores the lines read so far; says so at once when the browser refuses
+  // (storage full or turned off), and again when it takes them once more.
   function saveProgress() {
     try {
       localStorage.setItem(storageKey(), JSON.stringify(lines));
+      if (storageFailed) status('Your progress is saved again.');
+      storageFailed = false;
     } catch (e) {
-      // Storage may be full or refused; play goes on without it.
+      storageFailed = true;
+      status('Your progress could not be saved: this browser refused to store it.');
     }
   }
 
@@ -96,15 +131,36 @@
     return [];
   }
 
+  const encoder = new TextEncoder();
+  const lineDecoder = new TextDecoder('utf-8');
+
+  // A line as the game reads it: up to its first NUL and at most 1023 bytes
+  // (a character that the cut would split is left out whole).
+  function asRead(line) {
+    const nul = line.indexOf('\0');
+    const bytes = encoder.encode(nul >= 0 ? line.slice(0, nul) : line);
+    let end = Math.min(bytes.length, 1023);
+    if (end < bytes.length) {
+      while (end > 0 && (bytes[end] & 0xc0) === 0x80) end--;
+    }
+    return lineDecoder.decode(bytes.subarray(0, end));
+  }
+
   // Hands the game one line, shows it after its prompt as a terminal would,
-  // and notes it for resuming.
-  function deliver(line, resolve) {
+  // and notes it for resuming. A replayed line was saved already.
+  function deliver(line, resolve, replayed) {
+    line = asRead(line);
     lines.push(line);
     document.body.dataset.reads = String(lines.length);
     show(line, 'typed');
-    if (!discarding) saveProgress();
+    if (!replayed && !discarding) saveProgress();
     setState('running');
     resolve(line + '\n');
+  }
+
+  // The engine's note that the line handed last was read as a command.
+  function commandRead() {
+    commandStarts.push(lines.length - 1);
   }
 
   // The engine's read: a line (without its line feed) or null at the end
@@ -113,8 +169,8 @@
     return new Promise((resolve) => {
       if (discarding) {
         resolve(null);
-      } else if (replay.length > 0) {
-        deliver(replay.shift(), resolve);
+      } else if (replayAt < replay.length) {
+        deliver(replay[replayAt++], resolve, true);
       } else if (typedAhead.length > 0) {
         deliver(typedAhead.shift(), resolve);
       } else {
@@ -127,7 +183,9 @@
             deliver(line, resolve);
           }
         };
+        replay = [];
         setState('waiting');
+        scrollToInput();
         if (!document.activeElement || document.activeElement === document.body ||
             document.activeElement === playAgain) {
           input.focus();
@@ -147,10 +205,14 @@
   // Plays the loaded game from its start, handing it the given lines first.
   async function play(replayLines) {
     await stop();
-    transcript.textContent = '';
+    clearTranscript();
     decoders = {};
+    lines = replayLines;
+    saveProgress();
     lines = [];
-    replay = replayLines.slice();
+    commandStarts = [];
+    replay = replayLines;
+    replayAt = 0;
     typedAhead = [];
     document.body.dataset.reads = '0';
     setState('running');
@@ -184,6 +246,7 @@
     const current = running;
     discarding = true;
     replay = [];
+    replayAt = 0;
     typedAhead = [];
     if (waiting) waiting(null);
     try {
@@ -205,20 +268,32 @@
     return a.toString(16).padStart(8, '0') + b.toString(16).padStart(8, '0') + '-' + bytes.length;
   }
 
+  // The file name made readable as a title: without its extension, with
+  // spaces for its underscores and hyphens, and a capital first letter.
+  function readableTitle(name) {
+    const words = name.replace(/(.)\.[^.]*$/, '$1').replace(/[_-]+/g, ' ').trim();
+    return words ? words.charAt(0).toUpperCase() + words.slice(1) : name;
+  }
+
   async function openGame(bytes, name) {
     game = { bytes: bytes, name: name || 'game', key: hashBytes(bytes) };
-    title.textContent = game.name;
-    document.title = game.name + ' \u2014 thicket';
+    if (!document.body.classList.contains('published')) {
+      title.textContent = readableTitle(game.name);
+      document.title = title.textContent;
+    }
     const saved = savedProgress();
     status(saved.length > 0 ? 'Resumed where you left off.' : '');
     await play(saved);
   }
 
-  function showLoadFailure(message) {
-    transcript.textContent = '';
+  // Ends the page's loading in a message: thicket's, in the transcript, and
+  // the page's own below it.
+  function showLoadFailure(message, why) {
+    clearTranscript();
     show(message, 'error');
     game = null;
     setState('error');
+    status(why || 'The game could not be loaded.');
   }
 
   async function openFile(file) {
@@ -257,22 +332,33 @@
     }
   });
 
+  // A printable key typed while the focus is elsewhere (on the transcript
+  // after a click, on a button) goes to the input; shortcuts, and so
+  // selecting and copying text, are left alone, as is a button's Space.
+  document.addEventListener('keydown', (event) => {
+    if (event.key.length !== 1 || event.ctrlKey || event.metaKey || event.altKey) return;
+    const at = document.activeElement;
+    if (at === input || input.disabled || event.defaultPrevented) return;
+    if (at && (at.tagName === 'INPUT' || at.tagName === 'TEXTAREA' || at.isContentEditable)) return;
+    if (at && at.tagName === 'BUTTON' && event.key === ' ') return;
+    input.focus();
+  });
+
   playAgain.addEventListener('click', () => {
-    if (game) play([]);
+    if (!game) return;
+    status('');
+    play([]);
   });
   restartButton.addEventListener('click', () => {
     if (!game) return;
-    lines = [];
-    saveProgress();
     status('Restarted.');
     play([]).then(() => {});
     input.focus();
   });
   undoButton.addEventListener('click', () => {
-    if (!game) return;
-    const kept = lines.slice();
-    while (kept.length > 0 && kept[kept.length - 1] === '') kept.pop();
-    kept.pop();
+    if (!game || commandStarts.length === 0) return;
+    // Back to before the last command, with the answers and pauses it read.
+    const kept = lines.slice(0, commandStarts[commandStarts.length - 1]);
     status('Took back the last command.');
     play(kept);
     input.focus();
@@ -310,11 +396,37 @@
     return bytes;
   }
 
+  // The transcript's width in characters, from a probe of 100 of them; the
+  // engine folds new text to fit it.
+  function measureColumns() {
+    const probe = document.createElement('span');
+    probe.textContent = '0'.repeat(100);
+    probe.setAttribute('aria-hidden', 'true');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+    transcript.appendChild(probe);
+    const width = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    const style = getComputedStyle(transcript);
+    const inner = transcript.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    columns = width > 0 ? Math.max(0, Math.floor(inner / width)) : 0;
+    document.body.dataset.columns = String(columns);
+  }
+
   async function start() {
     setState('loading');
+    measureColumns();
+    let width = transcript.clientWidth;
+    if (window.ResizeObserver) {
+      new ResizeObserver(() => {
+        if (transcript.clientWidth !== width) measureColumns();
+        width = transcript.clientWidth;
+      }).observe(transcript);
+    }
     engine = await createThicketEngine({
       thicketReadLine: readLine,
       thicketWrite: write,
+      thicketColumns: () => columns,
+      thicketCommandRead: commandRead,
       print: () => {},
       printErr: () => {},
     });
@@ -336,7 +448,8 @@
         showLoadFailure('Error opening game file.');
         return;
       }
-      await openGame(bytes, decodeURIComponent(url.replace(/[?#].*$/, '').replace(/^.*\//, '')));
+      // The parameter was decoded once already: the name is its last part.
+      await openGame(bytes, url.replace(/[?#].*$/, '').replace(/^.*\//, ''));
       return;
     }
     setState('idle');
@@ -344,5 +457,11 @@
     byId('game-file').focus();
   }
 
-  start();
+  // Whatever fails while the page starts (the engine refused by the browser,
+  // a game that cannot be read) ends in a message, never in "loading".
+  start().catch(() => {
+    if (document.body.dataset.state === 'loading') {
+      showLoadFailure('', 'The player could not start in this browser.');
+    }
+  });
 })();
