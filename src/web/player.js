@@ -6,10 +6,10 @@
 
   const byId = (id) => document.getElementById(id);
   const transcript = byId('transcript');
-  const form = byId('command-form');
   const input = byId('command');
   const sendButton = byId('send');
   const endedBox = byId('ended');
+  const commandHelp = byId('command-help');
   const playAgain = byId('play-again');
   const restartButton = byId('restart');
   const undoButton = byId('undo');
@@ -42,10 +42,14 @@
       document.body.dataset.firstPrompt = String(Math.round(performance.now()));
     }
     const playing = state === 'waiting' || state === 'running';
-    input.disabled = !playing;
-    sendButton.disabled = !playing;
+    // The input sits after the prompt while the game plays, and gives way
+    // to the closing text and the ended game's buttons.
+    input.hidden = !playing;
+    sendButton.hidden = !playing;
+    commandHelp.hidden = !playing;
     restartButton.disabled = game === null;
     undoButton.disabled = game === null || commandStarts.length === 0;
+    byId('ended-undo').disabled = undoButton.disabled;
     saveButton.disabled = game === null;
     endedBox.hidden = state !== 'ended';
   }
@@ -62,8 +66,9 @@
   let partLines = 0;          // the line feeds in it
   let partEndsLine = true;    // its text ends in a line feed
 
+  // Empties the transcript but for the input, which stays after the text.
   function clearTranscript() {
-    transcript.textContent = '';
+    while (transcript.firstChild !== input) transcript.firstChild.remove();
     part = null;
   }
 
@@ -74,7 +79,7 @@
     if (part === null || (partLines >= kPartLines && partEndsLine)) {
       part = document.createElement('span');
       part.className = 'part';
-      transcript.appendChild(part);
+      transcript.insertBefore(part, input);
       partLines = 0;
     }
     if (className) {
@@ -307,8 +312,7 @@
 
   // --- Controls ---
 
-  form.addEventListener('submit', (event) => {
-    event.preventDefault();
+  function submitLine() {
     const line = input.value;
     input.value = '';
     if (line !== '') {
@@ -316,10 +320,17 @@
     }
     historyAt = history.length;
     enter(line);
+  }
+  sendButton.addEventListener('click', () => {
+    submitLine();
+    input.focus();
   });
 
   input.addEventListener('keydown', (event) => {
-    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      submitLine();
+    } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
       if (history.length === 0) return;
       event.preventDefault();
       historyAt += event.key === 'ArrowUp' ? -1 : 1;
@@ -338,7 +349,7 @@
   document.addEventListener('keydown', (event) => {
     if (event.key.length !== 1 || event.ctrlKey || event.metaKey || event.altKey) return;
     const at = document.activeElement;
-    if (at === input || input.disabled || event.defaultPrevented) return;
+    if (at === input || input.hidden || event.defaultPrevented) return;
     if (at && (at.tagName === 'INPUT' || at.tagName === 'TEXTAREA' || at.isContentEditable)) return;
     if (at && at.tagName === 'BUTTON' && event.key === ' ') return;
     input.focus();
@@ -363,6 +374,8 @@
     play(kept);
     input.focus();
   });
+  byId('ended-undo').addEventListener('click', () => undoButton.click());
+  byId('ended-save').addEventListener('click', () => saveButton.click());
   saveButton.addEventListener('click', () => {
     if (!game) return;
     const blob = new Blob([transcript.textContent], { type: 'text/plain;charset=utf-8' });

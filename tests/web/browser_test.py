@@ -139,7 +139,7 @@ def check_game(driver, work, thicket, publish, game):
     got = page_text(driver)
     # Game text stays text: no element but the page's own spans, nothing run.
     made = driver.execute_script(
-        "return [document.querySelectorAll('#transcript *:not(span)').length,"
+        "return [document.querySelectorAll('#transcript *:not(span):not(#command)').length,"
         " document.title];")
     if made[0] != 0 or made[1] == "evaluated":
         return "game text became markup: %r" % made
@@ -307,7 +307,7 @@ def check_long_line(driver, work, publish, game):
     wait_waiting(driver, "the first prompt")
     enter = ("const input = document.getElementById('command');"
              "input.value = arguments[0];"
-             "document.getElementById('command-form').requestSubmit();")
+             "document.getElementById('send').click();")
     driver.execute_script(enter, "\u00e9" * 3000000)
     wait_waiting(driver, "the long line", 1)
     got = driver.execute_script(
@@ -444,6 +444,68 @@ def check_focus(driver, work, publish, game):
     return None
 
 
+INPUT_PLACE = (
+    "const input = document.getElementById('command');"
+    "const shown = input.getClientRects().length > 0;"
+    "const i = input.getBoundingClientRect();"
+    "const range = document.createRange();"
+    "range.selectNode(input.previousSibling.lastChild);"
+    "const r = range.getClientRects(); const last = r[r.length - 1];"
+    "return [shown, Math.round(i.left - last.right), Math.round(i.top - last.top),"
+    " getComputedStyle(input).fontFamily === "
+    "getComputedStyle(document.getElementById('transcript')).fontFamily,"
+    " ['send', 'command-help'].map((id) => document.getElementById(id).getClientRects().length > 0)];")
+
+
+def check_inline(driver, work, publish, game):
+    """The input sits after the prompt in the transcript's font; a typed line
+    stays where it was typed; after the end the input gives way to Play
+    again, Save transcript and Undo. On a touch screen an Enter is in view
+    and no keyboard hint is shown."""
+    html = os.path.join(work, "inline.html")
+    publish_page(publish, game, html)
+    open_page(driver, html)
+    wait_waiting(driver, "the first prompt")
+    got = driver.execute_script(INPUT_PLACE)
+    if got[0] is not True or abs(got[1]) > 1 or abs(got[2]) > 3 or got[3:] != [True, [False, True]]:
+        return "the input is not after the prompt (shown, dx, dy, font, [Enter, hint]): %r" % got
+    before = driver.execute_script(
+        "return document.getElementById('command').getBoundingClientRect().top;")
+    type_lines(driver, walkthrough_lines(game, 1))
+    typed = driver.execute_script(
+        "return document.querySelector('#transcript .typed').getBoundingClientRect().top;")
+    if abs(typed - before) > 1:
+        return "the typed line moved from %r to %r" % (before, typed)
+    driver.find_element(By.ID, "command").send_keys(Keys.CONTROL, "d")
+    wait_for(driver, "return document.body.dataset.state === 'ended';", "the end")
+    got = driver.execute_script(
+        "return ['command', 'command-help', 'send', 'play-again', 'ended-save', 'ended-undo']"
+        ".map((id) => document.getElementById(id).getClientRects().length > 0);")
+    if got != [False, False, False, True, True, True]:
+        return "after the end, shown: %r" % got
+    driver.set_window_size(390, 844)
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                           {"enabled": True, "maxTouchPoints": 1})
+    try:
+        open_page(driver, html)
+        wait_waiting(driver, "the first prompt on a phone")
+        got = driver.execute_script(INPUT_PLACE)
+        if got[0] is not True or got[4] != [True, False]:
+            return "on a phone, (shown, dx, dy, font, [Enter, hint]): %r" % got
+        inside = driver.execute_script(
+            "const r = document.getElementById('send').getBoundingClientRect();"
+            "return r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;")
+        if not inside:
+            return "on a phone, Enter is out of view"
+        driver.find_element(By.ID, "command").send_keys("Morgan")
+        driver.find_element(By.ID, "send").click()
+        wait_waiting(driver, "the line sent by Enter", 1)
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.set_window_size(1000, 900)
+    return None
+
+
 def check_narrow(driver, work, publish, thicket, game):
     """At a phone's width the page folds game text to its own width in
     characters, so the browser never wraps it again; new text follows a
@@ -459,13 +521,16 @@ def check_narrow(driver, work, publish, thicket, game):
         columns = int(driver.execute_script("return document.body.dataset.columns;"))
         if not 20 <= columns < 80:
             return "a 390 px page is %d columns wide" % columns
+        # Every part laid out, the page's lines are the text's lines.
         got = driver.execute_script(
-            "const parts = document.querySelectorAll('#transcript .part');"
-            "const last = parts[parts.length - 1];"
-            "const height = parseFloat(getComputedStyle(document.getElementById('transcript'))"
-            ".lineHeight);"
-            "return [document.getElementById('transcript').textContent, last.textContent,"
-            " Math.round(last.getBoundingClientRect().height / height)];")
+            "const style = document.createElement('style');"
+            "style.textContent = '#transcript .part { content-visibility: visible; }';"
+            "document.head.appendChild(style);"
+            "const t = document.getElementById('transcript');"
+            "const height = parseFloat(getComputedStyle(t).lineHeight);"
+            "const shown = Math.round(t.getBoundingClientRect().height / height);"
+            "style.remove();"
+            "return [t.textContent, t.textContent, shown];")
         text, last, shown = got
         longest = max(len(line.encode("utf-8")) for line in text.split("\n"))
         if longest > columns - 1:
@@ -596,6 +661,7 @@ def main(args):
                 ("a long line and a refused save", check_long_line),
                 ("the published metadata", check_metadata),
                 ("typing after a click", check_focus),
+                ("the input after the prompt", check_inline),
                 ("folding at a phone's width",
                  lambda *a: check_narrow(*a[:3], thicket, a[3])),
             ]
