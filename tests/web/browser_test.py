@@ -549,6 +549,54 @@ def check_narrow(driver, work, publish, thicket, game):
     return None
 
 
+AXE = "/usr/local/lib/node_modules/axe-core/axe.min.js"  # installed by tools/deps.sh
+
+
+def axe_violations(driver, what):
+    """axe-core's violations on the page as it stands, one line each."""
+    if not driver.execute_script("return typeof axe !== 'undefined';"):
+        with open(AXE, encoding="utf-8") as f:
+            driver.execute_script(f.read())
+    result = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document).then((r) => done(r.violations.map((v) =>"
+        " v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),"
+        " (e) => done(['axe failed: ' + e]));")
+    return ["%s: %s" % (what, line) for line in result]
+
+
+def check_accessibility(driver, work, publish, game):
+    """axe-core finds no violation on the page at its start, mid-game,
+    during a question, after the end and after a load error."""
+    if not os.path.exists(AXE):
+        return "axe-core is missing: %s (tools/deps.sh installs it)" % AXE
+    driver.set_script_timeout(WAIT_SECONDS)
+    html = os.path.join(work, "axe.html")
+    publish_page(publish, game, html, "--author", "A. Keeper")
+    found = []
+    open_page(driver, os.path.join(os.path.dirname(publish), "player", "player.html"))
+    wait_for(driver, "return document.body.dataset.state === 'idle';", "the generic page")
+    found += axe_violations(driver, "at the start")
+    open_page(driver, html)
+    wait_waiting(driver, "the first question")
+    found += axe_violations(driver, "during a question")
+    type_lines(driver, walkthrough_lines(game, 5))
+    found += axe_violations(driver, "mid-game")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    found += axe_violations(driver, "mid-game, dark")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.find_element(By.ID, "command").send_keys(Keys.CONTROL, "d")
+    wait_for(driver, "return document.body.dataset.state === 'ended';", "the end")
+    found += axe_violations(driver, "after the end")
+    broken = os.path.join(os.path.dirname(os.path.abspath(__file__)), "games", "broken.json")
+    publish_page(publish, broken, html)
+    open_page(driver, html)
+    wait_for(driver, "return document.body.dataset.state === 'error';", "the load error")
+    found += axe_violations(driver, "after a load error")
+    return "\n".join(found) or None
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -662,6 +710,7 @@ def main(args):
                 ("the published metadata", check_metadata),
                 ("typing after a click", check_focus),
                 ("the input after the prompt", check_inline),
+                ("axe-core's accessibility rules", check_accessibility),
                 ("folding at a phone's width",
                  lambda *a: check_narrow(*a[:3], thicket, a[3])),
             ]
