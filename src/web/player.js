@@ -142,6 +142,10 @@
   // A line as the game reads it: up to its first NUL and at most 1023 bytes
   // (a character that the cut would split is left out whole).
   function asRead(line) {
+    // At most 3 bytes a UTF-16 unit: a short, well-formed line stands whole.
+    if (line.length <= 341 && !line.includes('\0') && line.isWellFormed && line.isWellFormed()) {
+      return line;
+    }
     const nul = line.indexOf('\0');
     const bytes = encoder.encode(nul >= 0 ? line.slice(0, nul) : line);
     let end = Math.min(bytes.length, 1023);
@@ -159,7 +163,8 @@
     document.body.dataset.reads = String(lines.length);
     show(line, 'typed');
     if (!replayed && !discarding) saveProgress();
-    setState('running');
+    // A replay stays running from line to line: no controls to update.
+    if (document.body.dataset.state !== 'running') setState('running');
     resolve(line + '\n');
   }
 

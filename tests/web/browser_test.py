@@ -601,6 +601,14 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def handle(self):
+        # The browser may drop a response it no longer needs (a page left
+        # while it loads).
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
 
 def check_game_url(driver, work, web_dir, thicket, game):
     """Served by a web server on loopback, player.html?game=URL fetches the
