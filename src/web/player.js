@@ -51,6 +51,8 @@
     undoButton.disabled = game === null || commandStarts.length === 0;
     byId('ended-undo').disabled = undoButton.disabled;
     saveButton.disabled = game === null;
+    byId('export').disabled = game === null;
+    byId('import').disabled = game === null;
     endedBox.hidden = state !== 'ended';
   }
 
@@ -109,15 +111,17 @@
     show(decoders[channel].decode(bytes, { stream: true }), channel === 2 ? 'error' : '');
   }
 
+  // Progress is kept under the game's title and file name, with the hash of
+  // the bytes it was played on: a republished game finds it again.
   function storageKey() {
-    return 'thicket:' + game.key;
+    return 'thicket:' + title.textContent + '\n' + game.name;
   }
 
   // Stores the lines read so far; says so at once when the browser refuses
   // (storage full or turned off), and again when it takes them once more.
   function saveProgress() {
     try {
-      localStorage.setItem(storageKey(), JSON.stringify(lines));
+      localStorage.setItem(storageKey(), JSON.stringify({ game: game.key, lines: lines }));
       if (storageFailed) status('Your progress is saved again.');
       storageFailed = false;
     } catch (e) {
@@ -126,14 +130,18 @@
     }
   }
 
+  // The saved lines and the hash of the game they were played on.
   function savedProgress() {
     try {
-      const saved = JSON.parse(localStorage.getItem(storageKey()) || '[]');
-      if (Array.isArray(saved) && saved.every((line) => typeof line === 'string')) return saved;
+      const saved = JSON.parse(localStorage.getItem(storageKey()) || 'null');
+      if (saved && typeof saved.game === 'string' && Array.isArray(saved.lines) &&
+          saved.lines.every((line) => typeof line === 'string')) {
+        return saved;
+      }
     } catch (e) {
       // A damaged entry counts as none.
     }
-    return [];
+    return { game: game.key, lines: [] };
   }
 
   const encoder = new TextEncoder();
@@ -292,8 +300,14 @@
       document.title = title.textContent;
     }
     const saved = savedProgress();
-    status(saved.length > 0 ? 'Resumed where you left off.' : '');
-    await play(saved);
+    if (saved.lines.length === 0) {
+      status('');
+    } else if (saved.game === game.key) {
+      status('Resumed where you left off.');
+    } else {
+      status('The game has changed since your last visit: your lines were replayed in the new version.');
+    }
+    await play(saved.lines);
   }
 
   // Ends the page's loading in a message: thicket's, in the transcript, and
@@ -379,18 +393,40 @@
     play(kept);
     input.focus();
   });
-  byId('ended-undo').addEventListener('click', () => undoButton.click());
-  byId('ended-save').addEventListener('click', () => saveButton.click());
-  saveButton.addEventListener('click', () => {
-    if (!game) return;
-    const blob = new Blob([transcript.textContent], { type: 'text/plain;charset=utf-8' });
+  // The lines read, one a line: a walkthrough, which thicket --resume and
+  // thicket-test read as they stand.
+  function download(text, fileName) {
+    const blob = new Blob([text], { type: 'text/plain;charset=utf-8' });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
-    link.download = game.name.replace(/\.[^.]*$/, '') + '.transcript.txt';
+    link.download = fileName;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+  const stem = () => game.name.replace(/(.)\.[^.]*$/, '$1');
+
+  byId('export').addEventListener('click', () => {
+    if (!game) return;
+    download(lines.map((line) => line + '\n').join(''), stem() + '.walkthrough');
+  });
+  const importFile = byId('import-file');
+  byId('import').addEventListener('click', () => importFile.click());
+  importFile.addEventListener('change', async () => {
+    const file = importFile.files[0];
+    importFile.value = '';
+    if (!game || !file) return;
+    const kept = (await file.text()).split('\n').map((line) => line.replace(/\r$/, ''));
+    if (kept[kept.length - 1] === '') kept.pop();
+    status('Played the lines of ' + file.name + '.');
+    play(kept);
+  });
+
+  byId('ended-undo').addEventListener('click', () => undoButton.click());
+  byId('ended-save').addEventListener('click', () => saveButton.click());
+  saveButton.addEventListener('click', () => {
+    if (game) download(transcript.textContent, stem() + '.transcript.txt');
   });
 
   byId('game-file').addEventListener('change', (event) => openFile(event.target.files[0]));

@@ -285,7 +285,9 @@ def check_long_replay(driver, work, publish, game):
     fresh = driver.execute_script("return Number(document.body.dataset.firstPrompt);")
     saved = walkthrough_lines(game, 1) + ["look"] * 1999
     driver.execute_script("const key = Object.keys(localStorage)[0];"
-                          "localStorage.setItem(key, JSON.stringify(arguments[0]));", saved)
+                          "const save = JSON.parse(localStorage.getItem(key));"
+                          "save.lines = arguments[0];"
+                          "localStorage.setItem(key, JSON.stringify(save));", saved)
     driver.refresh()
     wait_waiting(driver, "the resumed game", len(saved))
     resumed = driver.execute_script("return Number(document.body.dataset.firstPrompt);")
@@ -313,7 +315,7 @@ def check_long_line(driver, work, publish, game):
     got = driver.execute_script(
         "const typed = document.querySelectorAll('#transcript .typed');"
         "const key = Object.keys(localStorage)[0];"
-        "return [typed[typed.length - 1].textContent, JSON.parse(localStorage.getItem(key))];")
+        "return [typed[typed.length - 1].textContent, JSON.parse(localStorage.getItem(key)).lines];")
     if got[0] != "\u00e9" * 511 or got[1] != ["\u00e9" * 511]:
         return "a 6 MB line was shown or stored as %d and %r characters" % (
             len(got[0]), [len(line) for line in got[1]])
@@ -329,6 +331,65 @@ def check_long_line(driver, work, publish, game):
     driver.execute_script("localStorage.clear();")
     if "could not be saved" not in said:
         return "a refused save said %r" % said
+    return None
+
+
+def check_changed_game(driver, work, publish, game):
+    """A republished game, one character changed, resumes the lines played
+    on the old one, replayed into it, and says so."""
+    html = os.path.join(work, "changed.html")
+    publish_page(publish, game, html)
+    lines = walkthrough_lines(game, 4)
+    open_page(driver, html)
+    type_lines(driver, lines)
+    changed = os.path.join(work, os.path.basename(game))
+    with open(game, encoding="utf-8") as f:
+        text = f.read()
+    with open(changed, "w", encoding="utf-8") as f:
+        f.write(text.replace("A storm is rising", "A storm is raging", 1))
+    publish_page(publish, changed, html)
+    driver.refresh()
+    wait_waiting(driver, "the changed game", len(lines))
+    said = driver.find_element(By.ID, "status").text
+    if "changed" not in said or "A storm is raging" not in page_text(driver):
+        return "a changed game resumed with %r" % said
+    return None
+
+
+def check_export_import(driver, work, publish, thicket, game):
+    """A save exported as a file is the lines typed: thicket plays it as a
+    walkthrough to the page's text, thicket --resume takes it, and imported
+    into a fresh page it plays to the same text."""
+    html = os.path.join(work, "export.html")
+    publish_page(publish, game, html)
+    lines = walkthrough_lines(game, 9)
+    open_page(driver, html)
+    texts = type_lines(driver, lines)
+    exported = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "const make = URL.createObjectURL;"
+        "URL.createObjectURL = (blob) => { blob.text().then(done); return make(blob); };"
+        "document.getElementById('export').click();")
+    if exported != "".join(line + "\n" for line in lines):
+        return "exported %r" % exported
+    saved = os.path.join(work, "export.walkthrough")
+    with open(saved, "w", encoding="utf-8") as f:
+        f.write(exported)
+    out = subprocess.run([thicket, game], stdin=open(saved, "rb"), stdout=subprocess.PIPE,
+                         check=False).stdout.decode("utf-8")
+    # thicket goes on to the end of its input; the page waits at the prompt.
+    if not insert_typed(out, lines).startswith(texts[-1]):
+        return "thicket plays the exported file to another text"
+    resumed = subprocess.run([thicket, "--resume", saved, game], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if resumed.returncode != 0:
+        return "thicket --resume refused the exported file: %r" % resumed.stderr
+    open_page(driver, html)
+    wait_waiting(driver, "a fresh page")
+    driver.find_element(By.ID, "import-file").send_keys(saved)
+    wait_waiting(driver, "the imported lines", len(lines))
+    if page_text(driver) != texts[-1]:
+        return "the imported file played to another text"
     return None
 
 
@@ -719,6 +780,8 @@ def main(args):
                 ("typing after a click", check_focus),
                 ("the input after the prompt", check_inline),
                 ("axe-core's accessibility rules", check_accessibility),
+                ("a changed game", check_changed_game),
+                ("export and import", lambda *a: check_export_import(*a[:3], thicket, a[3])),
                 ("folding at a phone's width",
                  lambda *a: check_narrow(*a[:3], thicket, a[3])),
             ]
