@@ -53,6 +53,7 @@
     saveButton.disabled = game === null;
     byId('export').disabled = game === null;
     byId('import').disabled = game === null;
+    byId('saves').hidden = game === null;
     endedBox.hidden = state !== 'ended';
   }
 
@@ -307,6 +308,7 @@
     } else {
       status('The game has changed since your last visit: your lines were replayed in the new version.');
     }
+    showSlots();
     await play(saved.lines);
   }
 
@@ -421,6 +423,86 @@
     if (kept[kept.length - 1] === '') kept.pop();
     status('Played the lines of ' + file.name + '.');
     play(kept);
+  });
+
+  // --- Save slots: named copies of the lines read, with their date and
+  // number of moves, kept for the game as its progress is. ---
+
+  const slotList = byId('slots');
+  const slotName = byId('slot-name');
+  const slotsKey = () => 'thicket-slots:' + title.textContent + '\n' + game.name;
+
+  function loadSlots() {
+    try {
+      const slots = JSON.parse(localStorage.getItem(slotsKey()) || '[]');
+      if (Array.isArray(slots)) return slots.filter((slot) => slot && Array.isArray(slot.lines));
+    } catch (e) {
+      // A damaged list counts as none.
+    }
+    return [];
+  }
+
+  function storeSlots(slots) {
+    try {
+      localStorage.setItem(slotsKey(), JSON.stringify(slots));
+      return true;
+    } catch (e) {
+      status('The save could not be kept: this browser refused to store it.');
+      return false;
+    }
+  }
+
+  function showSlots() {
+    slotList.textContent = '';
+    if (!game) return;
+    loadSlots().forEach((slot, index) => {
+      const item = document.createElement('li');
+      const label = document.createElement('span');
+      label.className = 'slot-label';
+      const date = new Date(slot.date);
+      label.textContent = String(slot.name) + ' \u2014 ' + date.toLocaleString() + ', ' +
+          slot.moves + (slot.moves === 1 ? ' move' : ' moves');
+      item.appendChild(label);
+      for (const [text, act] of [['Restore', restoreSlot], ['Delete', deleteSlot]]) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = text;
+        button.setAttribute('aria-label', text + ' ' + String(slot.name));
+        button.addEventListener('click', () => act(index));
+        item.appendChild(button);
+      }
+      slotList.appendChild(item);
+    });
+  }
+
+  function restoreSlot(index) {
+    const slot = loadSlots()[index];
+    if (!slot) return;
+    status('Restored \u201c' + slot.name + '\u201d.');
+    play(slot.lines.filter((line) => typeof line === 'string'));
+    input.focus();
+  }
+
+  function deleteSlot(index) {
+    const slots = loadSlots();
+    slots.splice(index, 1);
+    if (storeSlots(slots)) showSlots();
+  }
+
+  byId('slot-save').addEventListener('click', () => {
+    if (!game) return;
+    const name = slotName.value.trim() || 'Save ' + (loadSlots().length + 1);
+    const slots = loadSlots().filter((slot) => slot.name !== name);
+    slots.push({ name: name, date: Date.now(), moves: commandStarts.length,
+                 game: game.key, lines: lines.slice() });
+    if (storeSlots(slots)) {
+      slotName.value = '';
+      showSlots();
+      status('Saved \u201c' + name + '\u201d.');
+    }
+  });
+  slotName.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') byId('slot-save').click();
   });
 
   byId('ended-undo').addEventListener('click', () => undoButton.click());

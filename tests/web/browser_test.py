@@ -393,6 +393,38 @@ def check_export_import(driver, work, publish, thicket, game):
     return None
 
 
+def check_slots(driver, work, publish, game):
+    """A named save keeps its date and moves, survives a reload, restores
+    the game where it was saved, and can be deleted."""
+    html = os.path.join(work, "slots.html")
+    publish_page(publish, game, html)
+    lines = walkthrough_lines(game, 5)
+    open_page(driver, html)
+    texts = type_lines(driver, lines[:3])
+    driver.find_element(By.CSS_SELECTOR, "#saves summary").click()
+    driver.find_element(By.ID, "slot-name").send_keys("At the beach")
+    driver.find_element(By.ID, "slot-save").click()
+    type_lines(driver, lines[3:])
+    driver.refresh()
+    wait_waiting(driver, "the resumed game", len(lines))
+    driver.find_element(By.CSS_SELECTOR, "#saves summary").click()
+    label = driver.find_element(By.CSS_SELECTOR, "#slots .slot-label").text
+    if not label.startswith("At the beach \u2014 ") or not label.endswith(", 2 moves"):
+        return "the save is listed as %r" % label
+    driver.find_element(By.CSS_SELECTOR, "#slots button[aria-label='Restore At the beach']").click()
+    wait_waiting(driver, "the restored save", 3)
+    if page_text(driver) != texts[-1]:
+        return "the restored save shows another text"
+    driver.find_element(By.CSS_SELECTOR, "#slots button[aria-label='Delete At the beach']").click()
+    left = driver.execute_script(
+        "return [document.querySelectorAll('#slots li').length,"
+        " Object.keys(localStorage).filter((k) => k.startsWith('thicket-slots:'))"
+        ".map((k) => JSON.parse(localStorage.getItem(k)).length)];")
+    if left != [0, [0]]:
+        return "after Delete: %r" % left
+    return None
+
+
 def check_publish_names(work, publish, game):
     """thicket-publish writes beside the game by default, only the extension
     replaced; -o DIR writes DIR/NAME.html; it refuses to write over the game;
@@ -781,6 +813,7 @@ def main(args):
                 ("the input after the prompt", check_inline),
                 ("axe-core's accessibility rules", check_accessibility),
                 ("a changed game", check_changed_game),
+                ("save slots", check_slots),
                 ("export and import", lambda *a: check_export_import(*a[:3], thicket, a[3])),
                 ("folding at a phone's width",
                  lambda *a: check_narrow(*a[:3], thicket, a[3])),
