@@ -118,11 +118,12 @@
     return 'thicket:' + title.textContent + '\n' + game.name;
   }
 
-  // Stores the lines read so far; says so at once when the browser refuses
-  // (storage full or turned off), and again when it takes them once more.
-  function saveProgress() {
+  // Stores the lines read so far (or kept, those given); says so at once
+  // when the browser refuses (storage full or turned off), and again when it
+  // takes them once more.
+  function saveProgress(kept = lines) {
     try {
-      localStorage.setItem(storageKey(), JSON.stringify({ game: game.key, lines: lines }));
+      localStorage.setItem(storageKey(), JSON.stringify({ game: game.key, lines: kept }));
       if (storageFailed) status('Your progress is saved again.');
       storageFailed = false;
     } catch (e) {
@@ -226,8 +227,7 @@
     await stop();
     clearTranscript();
     decoders = {};
-    lines = replayLines;
-    saveProgress();
+    saveProgress(replayLines);
     lines = [];
     commandStarts = [];
     replay = replayLines;
@@ -276,7 +276,8 @@
     }
   }
 
-  // A small, stable hash of the game's bytes, to key its saved progress.
+  // A small, stable hash of the game's bytes, kept with its progress to tell
+  // when the game has changed.
   function hashBytes(bytes) {
     let a = 0x811c9dc5;
     let b = 0x01000193;
