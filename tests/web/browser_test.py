@@ -434,6 +434,7 @@ def check_publish_names(work, publish, game):
     plain = os.path.join(folder, "cellar")
     shutil.copy(game, plain)
     shutil.copy(game, os.path.join(folder, "tide.json"))
+    os.symlink("cellar", os.path.join(folder, "link.html"))
     out_dir = os.path.join(work, "names", "site")
     os.makedirs(out_dir)
     cases = [
@@ -443,6 +444,7 @@ def check_publish_names(work, publish, game):
         ([plain, "-o", out_dir], 0, [os.path.join(out_dir, "cellar.html")]),
         ([plain, "-o", out_dir + "/"], 0, [os.path.join(out_dir, "cellar.html")]),
         ([plain, "-o", plain], 1, []),
+        ([plain, "-o", os.path.join(folder, "link.html")], 1, []),
         ([plain, "-o", os.path.join(work, "names", "missing", "x.html")], 1, []),
         ([os.path.join(folder, "missing.json")], 1, []),
         ([], 2, []),
