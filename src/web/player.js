@@ -6,10 +6,10 @@
 
   const byId = (id) => document.getElementById(id);
   const transcript = byId('transcript');
-  const form = byId('command-form');
   const input = byId('command');
   const sendButton = byId('send');
   const endedBox = byId('ended');
+  const commandHelp = byId('command-help');
   const playAgain = byId('play-again');
   const restartButton = byId('restart');
   const undoButton = byId('undo');
@@ -21,28 +21,39 @@
   let game = null;            // { bytes, name, key } of the game being played
   let running = null;         // the promise of the play in progress
   let lines = [];             // every line the game has read, in order
-  let replay = [];            // lines still to hand over without waiting
+  let commandStarts = [];     // the indexes in lines of those read as commands
+  let replay = [];            // lines to hand over without waiting
+  let replayAt = 0;           // the next of them
   let waiting = null;         // resolves the game's read in progress
   let typedAhead = [];        // lines entered while the game was busy
   let discarding = false;     // the play is being wound up: show nothing
   let history = [];
   let historyAt = 0;
   let decoders = {};
+  let columns = 0;            // the transcript's width in characters
+  let storageFailed = false;  // the last save was refused
 
   function setState(state) {
     document.body.dataset.state = state;
     // Screen readers hear new text as it comes, but not a whole replay.
-    transcript.setAttribute('aria-live', replay.length > 0 ? 'off' : 'polite');
+    transcript.setAttribute('aria-live', replayAt < replay.length ? 'off' : 'polite');
     // How long the page took from opening to its first prompt, for measuring.
     if (state === 'waiting' && !document.body.dataset.firstPrompt) {
       document.body.dataset.firstPrompt = String(Math.round(performance.now()));
     }
     const playing = state === 'waiting' || state === 'running';
-    input.disabled = !playing;
-    sendButton.disabled = !playing;
+    // The input sits after the prompt while the game plays, and gives way
+    // to the closing text and the ended game's buttons.
+    input.hidden = !playing;
+    sendButton.hidden = !playing;
+    commandHelp.hidden = !playing;
     restartButton.disabled = game === null;
-    undoButton.disabled = game === null || !lines.some((line) => line !== '');
+    undoButton.disabled = game === null || commandStarts.length === 0;
+    byId('ended-undo').disabled = undoButton.disabled;
     saveButton.disabled = game === null;
+    byId('export').disabled = game === null;
+    byId('import').disabled = game === null;
+    byId('saves').hidden = game === null;
     endedBox.hidden = state !== 'ended';
   }
 
@@ -50,18 +61,45 @@
     statusLine.textContent = text;
   }
 
+  // The transcript is made of parts of about kPartLines lines, each a block
+  // that starts after a line feed, so that the browser lays out only the
+  // parts in view: a long resumed game shows at once.
+  const kPartLines = 50;
+  let part = null;            // the part text goes to
+  let partLines = 0;          // the line feeds in it
+  let partEndsLine = true;    // its text ends in a line feed
+
+  // Empties the transcript but for the input, which stays after the text.
+  function clearTranscript() {
+    while (transcript.firstChild !== input) transcript.firstChild.remove();
+    part = null;
+  }
+
   // Appends text to the transcript as a text node, in a span of the given
   // class when there is one.
   function show(text, className) {
     if (text === '') return;
+    if (part === null || (partLines >= kPartLines && partEndsLine)) {
+      part = document.createElement('span');
+      part.className = 'part';
+      transcript.insertBefore(part, input);
+      partLines = 0;
+    }
     if (className) {
       const span = document.createElement('span');
       span.className = className;
       span.textContent = text;
-      transcript.appendChild(span);
+      part.appendChild(span);
     } else {
-      transcript.appendChild(document.createTextNode(text));
+      part.appendChild(document.createTextNode(text));
     }
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) partLines++;
+    partEndsLine = text.charCodeAt(text.length - 1) === 10;
+  }
+
+  // Brings the input into view; once per prompt, not per text, since each
+  // call lays out the whole transcript.
+  function scrollToInput() {
     if (document.activeElement === input || document.activeElement === document.body) {
       input.scrollIntoView({ block: 'nearest' });
     }
@@ -74,37 +112,75 @@
     show(decoders[channel].decode(bytes, { stream: true }), channel === 2 ? 'error' : '');
   }
 
+  // Progress is kept under the game's title and file name, with the hash of
+  // the bytes it was played on: a republished game finds it again.
   function storageKey() {
-    return 'thicket:' + game.key;
+    return 'thicket:' + title.textContent + '\n' + game.name;
   }
 
-  function saveProgress() {
+  // Stores the lines read so far (or kept, those given); says so at once
+  // when the browser refuses (storage full or turned off), and again when it
+  // takes them once more.
+  function saveProgress(kept = lines) {
     try {
-      localStorage.setItem(storageKey(), JSON.stringify(lines));
+      localStorage.setItem(storageKey(), JSON.stringify({ game: game.key, lines: kept }));
+      if (storageFailed) status('Your progress is saved again.');
+      storageFailed = false;
     } catch (e) {
-      // Storage may be full or refused; play goes on without it.
+      storageFailed = true;
+      status('Your progress could not be saved: this browser refused to store it.');
     }
   }
 
+  // The saved lines and the hash of the game they were played on.
   function savedProgress() {
     try {
-      const saved = JSON.parse(localStorage.getItem(storageKey()) || '[]');
-      if (Array.isArray(saved) && saved.every((line) => typeof line === 'string')) return saved;
+      const saved = JSON.parse(localStorage.getItem(storageKey()) || 'null');
+      if (saved && typeof saved.game === 'string' && Array.isArray(saved.lines) &&
+          saved.lines.every((line) => typeof line === 'string')) {
+        return saved;
+      }
     } catch (e) {
       // A damaged entry counts as none.
     }
-    return [];
+    return { game: game.key, lines: [] };
+  }
+
+  const encoder = new TextEncoder();
+  const lineDecoder = new TextDecoder('utf-8');
+
+  // A line as the game reads it: up to its first NUL and at most 1023 bytes
+  // (a character that the cut would split is left out whole).
+  function asRead(line) {
+    // At most 3 bytes a UTF-16 unit: a short, well-formed line stands whole.
+    if (line.length <= 341 && !line.includes('\0') && line.isWellFormed && line.isWellFormed()) {
+      return line;
+    }
+    const nul = line.indexOf('\0');
+    const bytes = encoder.encode(nul >= 0 ? line.slice(0, nul) : line);
+    let end = Math.min(bytes.length, 1023);
+    if (end < bytes.length) {
+      while (end > 0 && (bytes[end] & 0xc0) === 0x80) end--;
+    }
+    return lineDecoder.decode(bytes.subarray(0, end));
   }
 
   // Hands the game one line, shows it after its prompt as a terminal would,
-  // and notes it for resuming.
-  function deliver(line, resolve) {
+  // and notes it for resuming. A replayed line was saved already.
+  function deliver(line, resolve, replayed) {
+    line = asRead(line);
     lines.push(line);
     document.body.dataset.reads = String(lines.length);
     show(line, 'typed');
-    if (!discarding) saveProgress();
-    setState('running');
+    if (!replayed && !discarding) saveProgress();
+    // A replay stays running from line to line: no controls to update.
+    if (document.body.dataset.state !== 'running') setState('running');
     resolve(line + '\n');
+  }
+
+  // The engine's note that the line handed last was read as a command.
+  function commandRead() {
+    commandStarts.push(lines.length - 1);
   }
 
   // The engine's read: a line (without its line feed) or null at the end
@@ -113,8 +189,8 @@
     return new Promise((resolve) => {
       if (discarding) {
         resolve(null);
-      } else if (replay.length > 0) {
-        deliver(replay.shift(), resolve);
+      } else if (replayAt < replay.length) {
+        deliver(replay[replayAt++], resolve, true);
       } else if (typedAhead.length > 0) {
         deliver(typedAhead.shift(), resolve);
       } else {
@@ -127,7 +203,9 @@
             deliver(line, resolve);
           }
         };
+        replay = [];
         setState('waiting');
+        scrollToInput();
         if (!document.activeElement || document.activeElement === document.body ||
             document.activeElement === playAgain) {
           input.focus();
@@ -147,10 +225,13 @@
   // Plays the loaded game from its start, handing it the given lines first.
   async function play(replayLines) {
     await stop();
-    transcript.textContent = '';
+    clearTranscript();
     decoders = {};
+    saveProgress(replayLines);
     lines = [];
-    replay = replayLines.slice();
+    commandStarts = [];
+    replay = replayLines;
+    replayAt = 0;
     typedAhead = [];
     document.body.dataset.reads = '0';
     setState('running');
@@ -184,6 +265,7 @@
     const current = running;
     discarding = true;
     replay = [];
+    replayAt = 0;
     typedAhead = [];
     if (waiting) waiting(null);
     try {
@@ -194,7 +276,8 @@
     }
   }
 
-  // A small, stable hash of the game's bytes, to key its saved progress.
+  // A small, stable hash of the game's bytes, kept with its progress to tell
+  // when the game has changed.
   function hashBytes(bytes) {
     let a = 0x811c9dc5;
     let b = 0x01000193;
@@ -205,20 +288,39 @@
     return a.toString(16).padStart(8, '0') + b.toString(16).padStart(8, '0') + '-' + bytes.length;
   }
 
-  async function openGame(bytes, name) {
-    game = { bytes: bytes, name: name || 'game', key: hashBytes(bytes) };
-    title.textContent = game.name;
-    document.title = game.name + ' \u2014 thicket';
-    const saved = savedProgress();
-    status(saved.length > 0 ? 'Resumed where you left off.' : '');
-    await play(saved);
+  // The file name made readable as a title: without its extension, with
+  // spaces for its underscores and hyphens, and a capital first letter.
+  function readableTitle(name) {
+    const words = name.replace(/(.)\.[^.]*$/, '$1').replace(/[_-]+/g, ' ').trim();
+    return words ? words.charAt(0).toUpperCase() + words.slice(1) : name;
   }
 
-  function showLoadFailure(message) {
-    transcript.textContent = '';
+  async function openGame(bytes, name) {
+    game = { bytes: bytes, name: name || 'game', key: hashBytes(bytes) };
+    if (!document.body.classList.contains('published')) {
+      title.textContent = readableTitle(game.name);
+      document.title = title.textContent;
+    }
+    const saved = savedProgress();
+    if (saved.lines.length === 0) {
+      status('');
+    } else if (saved.game === game.key) {
+      status('Resumed where you left off.');
+    } else {
+      status('The game has changed since your last visit: your lines were replayed in the new version.');
+    }
+    showSlots();
+    await play(saved.lines);
+  }
+
+  // Ends the page's loading in a message: thicket's, in the transcript, and
+  // the page's own below it.
+  function showLoadFailure(message, why) {
+    clearTranscript();
     show(message, 'error');
     game = null;
     setState('error');
+    status(why || 'The game could not be loaded.');
   }
 
   async function openFile(file) {
@@ -232,8 +334,7 @@
 
   // --- Controls ---
 
-  form.addEventListener('submit', (event) => {
-    event.preventDefault();
+  function submitLine() {
     const line = input.value;
     input.value = '';
     if (line !== '') {
@@ -241,10 +342,17 @@
     }
     historyAt = history.length;
     enter(line);
+  }
+  sendButton.addEventListener('click', () => {
+    submitLine();
+    input.focus();
   });
 
   input.addEventListener('keydown', (event) => {
-    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      submitLine();
+    } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
       if (history.length === 0) return;
       event.preventDefault();
       historyAt += event.key === 'ArrowUp' ? -1 : 1;
@@ -257,36 +365,151 @@
     }
   });
 
+  // A printable key typed while the focus is elsewhere (on the transcript
+  // after a click, on a button) goes to the input; shortcuts, and so
+  // selecting and copying text, are left alone, as is a button's Space.
+  document.addEventListener('keydown', (event) => {
+    if (event.key.length !== 1 || event.ctrlKey || event.metaKey || event.altKey) return;
+    const at = document.activeElement;
+    if (at === input || input.hidden || event.defaultPrevented) return;
+    if (at && (at.tagName === 'INPUT' || at.tagName === 'TEXTAREA' || at.isContentEditable)) return;
+    if (at && at.tagName === 'BUTTON' && event.key === ' ') return;
+    input.focus();
+  });
+
   playAgain.addEventListener('click', () => {
-    if (game) play([]);
+    if (!game) return;
+    status('');
+    play([]);
   });
   restartButton.addEventListener('click', () => {
     if (!game) return;
-    lines = [];
-    saveProgress();
     status('Restarted.');
     play([]).then(() => {});
     input.focus();
   });
   undoButton.addEventListener('click', () => {
-    if (!game) return;
-    const kept = lines.slice();
-    while (kept.length > 0 && kept[kept.length - 1] === '') kept.pop();
-    kept.pop();
+    if (!game || commandStarts.length === 0) return;
+    // Back to before the last command, with the answers and pauses it read.
+    const kept = lines.slice(0, commandStarts[commandStarts.length - 1]);
     status('Took back the last command.');
     play(kept);
     input.focus();
   });
-  saveButton.addEventListener('click', () => {
-    if (!game) return;
-    const blob = new Blob([transcript.textContent], { type: 'text/plain;charset=utf-8' });
+  // The lines read, one a line: a walkthrough, which thicket --resume and
+  // thicket-test read as they stand.
+  function download(text, fileName) {
+    const blob = new Blob([text], { type: 'text/plain;charset=utf-8' });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
-    link.download = game.name.replace(/\.[^.]*$/, '') + '.transcript.txt';
+    link.download = fileName;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+  const stem = () => game.name.replace(/(.)\.[^.]*$/, '$1');
+
+  byId('export').addEventListener('click', () => {
+    if (!game) return;
+    download(lines.map((line) => line + '\n').join(''), stem() + '.walkthrough');
+  });
+  const importFile = byId('import-file');
+  byId('import').addEventListener('click', () => importFile.click());
+  importFile.addEventListener('change', async () => {
+    const file = importFile.files[0];
+    importFile.value = '';
+    if (!game || !file) return;
+    const kept = (await file.text()).split('\n').map((line) => line.replace(/\r$/, ''));
+    if (kept[kept.length - 1] === '') kept.pop();
+    status('Played the lines of ' + file.name + '.');
+    play(kept);
+  });
+
+  // --- Save slots: named copies of the lines read, with their date and
+  // number of moves, kept for the game as its progress is. ---
+
+  const slotList = byId('slots');
+  const slotName = byId('slot-name');
+  const slotsKey = () => 'thicket-slots:' + title.textContent + '\n' + game.name;
+
+  function loadSlots() {
+    try {
+      const slots = JSON.parse(localStorage.getItem(slotsKey()) || '[]');
+      if (Array.isArray(slots)) return slots.filter((slot) => slot && Array.isArray(slot.lines));
+    } catch (e) {
+      // A damaged list counts as none.
+    }
+    return [];
+  }
+
+  function storeSlots(slots) {
+    try {
+      localStorage.setItem(slotsKey(), JSON.stringify(slots));
+      return true;
+    } catch (e) {
+      status('The save could not be kept: this browser refused to store it.');
+      return false;
+    }
+  }
+
+  function showSlots() {
+    slotList.textContent = '';
+    if (!game) return;
+    loadSlots().forEach((slot, index) => {
+      const item = document.createElement('li');
+      const label = document.createElement('span');
+      label.className = 'slot-label';
+      const date = new Date(slot.date);
+      label.textContent = String(slot.name) + ' \u2014 ' + date.toLocaleString() + ', ' +
+          slot.moves + (slot.moves === 1 ? ' move' : ' moves');
+      item.appendChild(label);
+      for (const [text, act] of [['Restore', restoreSlot], ['Delete', deleteSlot]]) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = text;
+        button.setAttribute('aria-label', text + ' ' + String(slot.name));
+        button.addEventListener('click', () => act(index));
+        item.appendChild(button);
+      }
+      slotList.appendChild(item);
+    });
+  }
+
+  function restoreSlot(index) {
+    const slot = loadSlots()[index];
+    if (!slot) return;
+    status('Restored \u201c' + slot.name + '\u201d.');
+    play(slot.lines.filter((line) => typeof line === 'string'));
+    input.focus();
+  }
+
+  function deleteSlot(index) {
+    const slots = loadSlots();
+    slots.splice(index, 1);
+    if (storeSlots(slots)) showSlots();
+  }
+
+  byId('slot-save').addEventListener('click', () => {
+    if (!game) return;
+    const name = slotName.value.trim() || 'Save ' + (loadSlots().length + 1);
+    const slots = loadSlots().filter((slot) => slot.name !== name);
+    slots.push({ name: name, date: Date.now(), moves: commandStarts.length,
+                 game: game.key, lines: lines.slice() });
+    if (storeSlots(slots)) {
+      slotName.value = '';
+      showSlots();
+      status('Saved \u201c' + name + '\u201d.');
+    }
+  });
+  slotName.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') byId('slot-save').click();
+  });
+
+  byId('ended-undo').addEventListener('click', () => undoButton.click());
+  byId('ended-save').addEventListener('click', () => saveButton.click());
+  saveButton.addEventListener('click', () => {
+    if (game) download(transcript.textContent, stem() + '.transcript.txt');
   });
 
   byId('game-file').addEventListener('change', (event) => openFile(event.target.files[0]));
@@ -310,11 +533,37 @@
     return bytes;
   }
 
+  // The transcript's width in characters, from a probe of 100 of them; the
+  // engine folds new text to fit it.
+  function measureColumns() {
+    const probe = document.createElement('span');
+    probe.textContent = '0'.repeat(100);
+    probe.setAttribute('aria-hidden', 'true');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+    transcript.appendChild(probe);
+    const width = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    const style = getComputedStyle(transcript);
+    const inner = transcript.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    columns = width > 0 ? Math.max(0, Math.floor(inner / width)) : 0;
+    document.body.dataset.columns = String(columns);
+  }
+
   async function start() {
     setState('loading');
+    measureColumns();
+    let width = transcript.clientWidth;
+    if (window.ResizeObserver) {
+      new ResizeObserver(() => {
+        if (transcript.clientWidth !== width) measureColumns();
+        width = transcript.clientWidth;
+      }).observe(transcript);
+    }
     engine = await createThicketEngine({
       thicketReadLine: readLine,
       thicketWrite: write,
+      thicketColumns: () => columns,
+      thicketCommandRead: commandRead,
       print: () => {},
       printErr: () => {},
     });
@@ -336,7 +585,8 @@
         showLoadFailure('Error opening game file.');
         return;
       }
-      await openGame(bytes, decodeURIComponent(url.replace(/[?#].*$/, '').replace(/^.*\//, '')));
+      // The parameter was decoded once already: the name is its last part.
+      await openGame(bytes, url.replace(/[?#].*$/, '').replace(/^.*\//, ''));
       return;
     }
     setState('idle');
@@ -344,5 +594,11 @@
     byId('game-file').focus();
   }
 
-  start();
+  // Whatever fails while the page starts (the engine refused by the browser,
+  // a game that cannot be read) ends in a message, never in "loading".
+  start().catch(() => {
+    if (document.body.dataset.state === 'loading') {
+      showLoadFailure('', 'The player could not start in this browser.');
+    }
+  });
 })();

@@ -10,8 +10,29 @@
 
 #include "actions/play_game.h"
 #include "actions/session.h"
+#include "console/terminal.h"
 #include "game/game.h"
 #include "web/page_streams.h"
+
+namespace {
+
+// The page's width in characters, 0 while unknown; asked before each text is
+// folded, so that new text follows a resized page.
+EM_JS(unsigned, thicketPageColumns, (), { return Module["thicketColumns"](); });
+
+// Tells the page that the line it handed last was read as a command (not an
+// answer to a question, nor a pause): the point an Undo goes back to.
+EM_JS(void, thicketPageCommandRead, (), { Module["thicketCommandRead"](); });
+
+class CommandMarker : public PlayObserver {
+ public:
+  void overlayTested(const Json::Value&, bool) override {}
+  void actionRun(const Json::Value&) override {}
+  void boundReached(Bound) override {}
+  void lineStarted() override { thicketPageCommandRead(); }
+};
+
+}  // namespace
 
 extern "C" {
 
@@ -27,6 +48,10 @@ EMSCRIPTEN_KEEPALIVE int thicketPlay(const char* text, std::size_t size) {
   std::ostream err(&errors);
   Game game;
   Session session(in, out, err, game.synonyms());
+  // Folded as on a terminal as wide as the page.
+  session.console.setWrapWidth([] { return wrapWidthForColumns(thicketPageColumns()); });
+  CommandMarker marker;
+  session.observer = &marker;
   std::string message;
   if (!game.loadBytes(std::string_view(text, size), &message)) {
     // The page has no Enter to wait for: the report finds input at its end.
