@@ -11,7 +11,11 @@ DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends 
 # The web player: Debian's emscripten (its optimizer needs Debian's acorn),
 # and Chromium driven through Selenium for the player's tests.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
-  emscripten node-acorn chromium chromium-driver python3-selenium npm
+  emscripten node-acorn chromium chromium-driver python3-selenium
 # axe-core, which the player's tests run in Chromium to check its
-# accessibility, at a pinned version from the npm registry.
+# accessibility, at a pinned version from the npm registry. Debian's npm only
+# where none is there: it conflicts with a Node.js that brings its own.
+if ! command -v npm >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends npm
+fi
 $sudo npm install --global --prefix /usr/local --no-fund --no-audit axe-core@4.14.1
