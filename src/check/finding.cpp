@@ -67,10 +67,13 @@ std::string pathText(const PathStep* steps, std::size_t count) {
     }
     if (!path.empty()) path += '/';
     const std::string_view key(step.key, step.size);
-    if (key.empty()) {
+    const std::string shown = key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
+    if (step.overlay) {
+      path += "[" + shown + "]";
+    } else if (key.empty()) {
       path += "\"\"";
     } else {
-      path += key.size() > kQuotedBytes ? quoteText(key) : escapeForDisplay(key);
+      path += shown;
     }
   }
   return path;

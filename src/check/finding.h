@@ -48,9 +48,13 @@ std::string formatFinding(const std::string& path, const LineIndex* lines,
 struct PathStep {
   const char* key;   // null for an element; else it outlives the step
   std::size_t size;  // the key's length, or the element's index
+  bool overlay;      // key is the condition of an overlay, shown as [condition]
 
-  static PathStep member(std::string_view key) { return PathStep{key.data(), key.size()}; }
-  static PathStep element(std::size_t index) { return PathStep{nullptr, index}; }
+  static PathStep member(std::string_view key) { return PathStep{key.data(), key.size(), false}; }
+  static PathStep element(std::size_t index) { return PathStep{nullptr, index, false}; }
+  static PathStep condition(std::string_view text) {
+    return PathStep{text.data(), text.size(), true};
+  }
 };
 
 // Steps of the longest path written whole, and of those a longer one shows
@@ -60,7 +64,7 @@ constexpr std::size_t kPathHead = 4;
 
 // A member path as findings show it, as in game/open/door[1]: keys as they
 // are ("" for the empty key) with control bytes escaped, joined by "/";
-// elements as [N]. A long key is quoted as quoteText quotes it, and a path
+// elements as [N]; an overlay by its condition, as [room=hall]. A long key is quoted as quoteText quotes it, and a path
 // of more than kPathSteps steps shows its first kPathHead and its last ones
 // around "...", so that the text stays short however deep the path.
 std::string pathText(const PathStep* steps, std::size_t count);

@@ -26,9 +26,19 @@ class Coverage::Lister : public TreeVisitor {
 
   bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
                     const Condition*) override {
-    coverage_.chain_.push_back(PathStep::member(kStatusKey));
-    if (element != kSingleOverlay) coverage_.chain_.push_back(PathStep::element(element));
-    pushed_.push_back(element != kSingleOverlay ? 2 : 1);
+    // Shown by its condition where it has one as text, else by its place.
+    const Json::Value* condition = overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (condition != nullptr && condition->isString() && condition->getString(&begin, &end)) {
+      coverage_.chain_.push_back(
+          PathStep::condition(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+      pushed_.push_back(1);
+    } else {
+      coverage_.chain_.push_back(PathStep::member(kStatusKey));
+      if (element != kSingleOverlay) coverage_.chain_.push_back(PathStep::element(element));
+      pushed_.push_back(element != kSingleOverlay ? 2 : 1);
+    }
     const std::string at = coverage_.path();
     coverage_.overlays_.emplace(&overlay, coverage_.items_.size());
     coverage_.items_.push_back(CoverageItem{&overlay, at, CoverageItem::Kind::kActive});

@@ -26,8 +26,8 @@ TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
       "cellar.json:11:15: note: never run: game/open/door [not-covered]\n"
       "cellar.json:11:16: note: never run: game/open/door[0] [not-covered]\n"
       "cellar.json:11:31: note: never run: game/open/door[1] [not-covered]\n"
-      "cellar.json:15:7: note: never active: game/*status*[0] [not-covered]\n"
-      "cellar.json:15:38: note: never run: game/*status*[0]/north [not-covered]\n"
+      "cellar.json:15:7: note: never active: game/[door=open] [not-covered]\n"
+      "cellar.json:15:38: note: never run: game/[door=open]/north [not-covered]\n"
       "coverage: 6 of 11 actions run (54%)\n",
       coverage.report("cellar.json", text));
 

@@ -177,7 +177,7 @@ TEST_F(Explore, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
   EXPECT_EQ(first.text, run(options).text);
   EXPECT_FALSE(first.problems);
   EXPECT_NE(std::string::npos,
-            first.text.find("ending: game/*status*/leave \"e:You walk out.\" reached"))
+            first.text.find("ending: game/[lever=down]/leave \"e:You walk out.\" reached"))
       << first.text;
   ASSERT_FALSE(first.files.empty());
   EXPECT_EQ("game.random-ending-1.walkthrough", first.files[0].path);
