@@ -39,9 +39,17 @@ void OutputChecks::gather(const Json::Value& value) {
     for (const Json::Value& member : value) gather(member);
     return;
   }
-  if (!value.isString()) return;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  // Only a directive has ":" as its second byte: every other text is passed
+  // over without a copy.
+  if (!value.isString() || !value.getString(&begin, &end) || end - begin < 2 || begin[1] != ':') {
+    return;
+  }
   Directive directive;
-  if (!parseDirective(value.asString(), &directive) || directive.letter != kSetLetter) return;
+  if (!parseDirective(std::string(begin, end), &directive) || directive.letter != kSetLetter) {
+    return;
+  }
   const std::string name = directive.body.substr(0, directive.body.find('='));
   if (name.find('%') != std::string::npos) anyName_ = true;
   setNames_.insert(name);
