@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     std::istringstream in(script);
     Session session(in, out, out, game.synonyms());
     const auto start = std::chrono::steady_clock::now();
-    playGame(session, game.document());
+    playGame(session, game.tree());
     const auto stop = std::chrono::steady_clock::now();
     perLine.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
                       static_cast<double>(lines));

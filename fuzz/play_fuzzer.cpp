@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session session(in, out, err, loaded.synonyms());
   std::string message;
   if (loaded.loadBytes(game, &message)) {
-    playGame(session, loaded.document());
+    playGame(session, loaded.tree());
     // Playing writes nothing to the error stream and leaves no command open,
     // and no line works far past its budget: once it is spent, only the
     // actions already running finish.

@@ -56,20 +56,23 @@ void runCommandDirective(Session& session, const CommandTree& tree, std::string_
 }
 
 // Tells the observer that action prints text, before it is substituted.
-void notePrinting(Session& session, const Json::Value& action, std::string_view text) {
-  if (session.observer != nullptr) session.observer->textPrinting(action, text, session.variables);
+void notePrinting(Session& session, const CommandTree& tree, std::uint32_t action,
+                  std::string_view text) {
+  if (session.observer != nullptr) {
+    session.observer->textPrinting(ActionRef(tree, action), text, session.variables);
+  }
 }
 
-void runText(Session& session, const CommandTree& tree, const Json::Value& action,
+void runText(Session& session, const CommandTree& tree, std::uint32_t action,
              const std::string& text) {
   Directive directive;
   if (!parseDirective(text, &directive)) {
-    notePrinting(session, action, text);
+    notePrinting(session, tree, action, text);
     print(session, substitute(session, text));
     return;
   }
   if (directive.letter != kSetLetter && directive.letter != kCommandLetter) {
-    notePrinting(session, action, directive.body);
+    notePrinting(session, tree, action, directive.body);
   }
   const std::string body = substitute(session, directive.body);
   switch (directive.letter) {
@@ -102,43 +105,19 @@ void runText(Session& session, const CommandTree& tree, const Json::Value& actio
   }
 }
 
-void runScalar(Session& session, const CommandTree& tree, const Json::Value& action) {
-  if (session.observer != nullptr) session.observer->actionRun(action);
-  if (action.isObject()) {
-    print(session, kNoAction);
-  } else {
-    runText(session, tree, action, action.asString());
-  }
-}
-
 }  // namespace
 
-void executeAction(Session& session, const CommandTree& tree, const Json::Value& action) {
-  if (!action.isArray()) {
-    runScalar(session, tree, action);
-    return;
-  }
-  // Arrays are walked with a stack of their own: a game may nest them as deep
-  // as its file allows, and c: directives inside add to the native stack.
-  struct Level {
-    Json::Value::const_iterator next;
-    Json::Value::const_iterator end;
-  };
-  if (session.observer != nullptr) session.observer->actionRun(action);
-  std::vector<Level> levels{{action.begin(), action.end()}};
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.end) {
-      levels.pop_back();
-      continue;
-    }
-    const Json::Value& element = *level.next;
-    ++level.next;
-    if (element.isArray()) {
-      if (session.observer != nullptr) session.observer->actionRun(element);
-      levels.push_back({element.begin(), element.end()});
-    } else {
-      runScalar(session, tree, element);
+void executeAction(Session& session, const CommandTree& tree, std::uint32_t action) {
+  // The items of an action are what it runs, in order: an array's elements
+  // follow it, depth first.
+  const std::uint32_t end = action + tree.item(action).size;
+  for (std::uint32_t i = action; i < end; ++i) {
+    if (session.observer != nullptr) session.observer->actionRun(ActionRef(tree, i));
+    const ActionItem& item = tree.item(i);
+    if (item.kind == ActionItem::Kind::kObject) {
+      print(session, kNoAction);
+    } else if (item.kind == ActionItem::Kind::kText) {
+      runText(session, tree, i, std::string(tree.textOf(item)));
     }
   }
 }
@@ -152,10 +131,10 @@ void processCommand(Session& session, const CommandTree& tree, std::string_view 
     if (scratch.list.size() >= kMaxCandidates) session.observer->boundReached(Bound::kCandidates);
     if (session.work.exhausted()) session.observer->boundReached(Bound::kWork);
   }
-  if (match.node->isObject()) {
+  if (match.value.isNode()) {
     print(session, kNoAction);
     return;
   }
   session.variables.assign(kRemainder, match.remainder);
-  executeAction(session, tree, *match.node);
+  executeAction(session, tree, match.value.index());
 }

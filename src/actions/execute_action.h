@@ -1,29 +1,29 @@
-// Action interpreter: runs the values of the game document that print text,
+// Action interpreter: runs the actions of the compiled game that print text,
 // set variables, ask for a value, pause, run a command line or end the game,
 // and runs a line through the matcher to the action it chooses.
 #ifndef ACTIONS_EXECUTE_ACTION_H_
 #define ACTIONS_EXECUTE_ACTION_H_
 
+#include <cstdint>
 #include <string_view>
 
-#include <json/value.h>
-
-#include "match/command_tree.h"
+#include "game/command_tree.h"
 
 struct Session;
 
-// Runs action against tree: an object prints "...", an array runs its
-// elements in order (nested arrays depth first), anything else runs as text.
+// Runs the action that starts at item of tree: an object prints "...", an
+// array runs its elements in order (nested arrays depth first), anything
+// else runs as text.
 // A text whose first byte is not NUL and whose second is ":" is a directive:
 //   s:name=value sets a variable, s:name asks for it at the prompt,
 //   p:text prints and waits for Enter, c:line runs a command line,
 //   e:text prints and ends the game; any other letter prints its text.
 // The directive text stops at its first NUL and is substituted once; plain
 // text is substituted and printed word-wrapped.
-void executeAction(Session& session, const CommandTree& tree, const Json::Value& action);
+void executeAction(Session& session, const CommandTree& tree, std::uint32_t action);
 
-// Matches line against tree and answers it: prints "..." when the chosen node
-// is an object; otherwise sets "remainder" to the words after the match, each
+// Matches line against tree and answers it: prints "..." when the chosen
+// value is a node; otherwise sets "remainder" to the words after the match, each
 // followed by a blank, and runs the chosen action.
 void processCommand(Session& session, const CommandTree& tree, std::string_view line);
 

@@ -14,7 +14,10 @@ class Actions : public testing::Test {
   std::string run(const std::string& action, const std::string& input = "") {
     t.type(input);
     t.output();
-    executeAction(t.session, tree, parseNormalized(action));
+    // The action as the game's "start", of a game with no words.
+    const CommandTree game = CommandTree::ofDocument(
+        parseNormalized(R"({"game": {}, "start": )" + action + "}"), CommandTree::Links::kDrop);
+    executeAction(t.session, game, game.start());
     return t.output();
   }
 
@@ -24,8 +27,6 @@ class Actions : public testing::Test {
   }
 
   TestSession t;
-  Json::Value document{Json::objectValue};
-  CommandTree tree{document};
 };
 
 TEST_F(Actions, KindsOfValues) {
@@ -126,10 +127,11 @@ TEST_F(Commands, ACommandRunningItselfStopsAtTheNestingLimit) {
 
 TEST_F(Commands, AnObserverHearsEachValueRunEachOverlayAndEachBound) {
   struct Recorder : PlayObserver {
-    void actionRun(const Json::Value& action) override {
-      heard += action.isArray() ? "[] " : action.asString() + " ";
+    void actionRun(const ActionRef& action) override {
+      heard += action.item().kind == ActionItem::Kind::kArray ? "[] "
+                                                               : std::string(action.text()) + " ";
     }
-    void overlayTested(const Json::Value&, bool active) override {
+    void overlayTested(const OverlayRef&, bool active) override {
       heard += active ? "on " : "off ";
     }
     void boundReached(Bound bound) override {

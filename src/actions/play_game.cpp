@@ -4,7 +4,6 @@
 
 #include "actions/execute_action.h"
 #include "actions/session.h"
-#include "match/command_tree.h"
 
 const Json::Value& topLevelMember(const Json::Value& document, const char* key) {
   static const Json::Value kMissing;
@@ -14,16 +13,12 @@ const Json::Value& topLevelMember(const Json::Value& document, const char* key) 
 }
 
 void playGame(Session& session, const Json::Value& document) {
-  const CommandTree tree(topLevelMember(document, "game"));
-  playGame(session, tree, document);
+  playGame(session, CommandTree::ofDocument(document, CommandTree::Links::kKeep));
 }
 
-void playGame(Session& session, const CommandTree& tree, const Json::Value& document) {
-  const Json::Value& start = topLevelMember(document, "start");
-  const Json::Value& end = topLevelMember(document, "end");
-
+void playGame(Session& session, const CommandTree& tree) {
   session.startLine();
-  executeAction(session, tree, start);
+  executeAction(session, tree, tree.start());
   while (session.running) {
     const std::string line = session.console.readCommandLine();
     if (session.console.inputEnded()) {
@@ -36,5 +31,5 @@ void playGame(Session& session, const CommandTree& tree, const Json::Value& docu
     if (session.observer != nullptr) session.observer->linePlayed(line);
   }
   session.startLine();
-  executeAction(session, tree, end);
+  executeAction(session, tree, tree.end());
 }

@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "match/command_tree.h"
+#include "game/command_tree.h"
 
 struct Session;
 
@@ -14,11 +14,11 @@ struct Session;
 const Json::Value& topLevelMember(const Json::Value& document, const char* key);
 
 // Runs the "start" action, then reads and plays lines while the running flag
-// holds, then runs the "end" action. REQUIRES: document is loaded.
-void playGame(Session& session, const Json::Value& document);
+// holds, then runs the "end" action.
+void playGame(Session& session, const CommandTree& tree);
 
-// The same on a command tree made of the document's "game" already, for
-// callers that play one game many times.
-void playGame(Session& session, const CommandTree& tree, const Json::Value& document);
+// The same on a loaded document, compiled for this one play with links to
+// its values. REQUIRES: document is loaded.
+void playGame(Session& session, const Json::Value& document);
 
 #endif  // ACTIONS_PLAY_GAME_H_

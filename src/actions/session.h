@@ -37,9 +37,9 @@ enum class Bound {
 // play). thicket sets none, and then pays one pointer test per action.
 class PlayObserver : public OverlayObserver {
  public:
-  // action is a value of the document about to run: one chosen by a match,
-  // "start" or "end", or an element of an action array.
-  virtual void actionRun(const Json::Value& action) = 0;
+  // action is an item about to run: the action chosen by a match, "start"
+  // or "end", or an element of an action array.
+  virtual void actionRun(const ActionRef& action) = 0;
   // A bound stopped something on the current line; may be told more than
   // once per line.
   virtual void boundReached(Bound bound) = 0;
@@ -48,7 +48,7 @@ class PlayObserver : public OverlayObserver {
   virtual void linePlayed(const std::string& line) { static_cast<void>(line); }
   // action is about to print text (its text, or a directive's body, before
   // substitution) with variables as they stand.
-  virtual void textPrinting(const Json::Value& action, std::string_view text,
+  virtual void textPrinting(const ActionRef& action, std::string_view text,
                             const VariableTable& variables) {
     static_cast<void>(action);
     static_cast<void>(text);

@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/escape.h"
 #include "game/normalize.h"
+#include "game/tree_shape.h"
 #include "vars/condition.h"
 #include "vars/variable_table.h"
 
@@ -636,7 +637,7 @@ void Checker::walkNode(const Json::Value& node, PathId path, bool overlay) {
       continue;
     }
     if (overlay && key == "*if*") continue;
-    treeKeys_.insert(key);
+    if (!isReservedKey(key)) treeKeys_.insert(key);
     const bool reserved = key.size() >= 2 && key.front() == '*' && key.back() == '*';
     const char* nearReserved = reserved ? nullptr : nearReservedWord(key);
     const bool misspelt = (reserved || nearReserved != nullptr) && synonymWords_.count(key) == 0;

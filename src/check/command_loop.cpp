@@ -9,19 +9,22 @@
 
 namespace {
 
-bool holdsStringAt(const Json::Value& action, std::size_t offset) {
-  std::vector<const Json::Value*> pending{&action};
+// Calls visit(offset) with the offset in the file of each string that the
+// action starting at item is or holds in its arrays: an array's elements
+// from the last, each depth first.
+template <typename Visit>
+void forEachString(const CommandTree& tree, std::uint32_t action, Visit&& visit) {
+  std::vector<std::uint32_t> pending{action};
   while (!pending.empty()) {
-    const Json::Value* value = pending.back();
+    const std::uint32_t at = pending.back();
     pending.pop_back();
-    if (value->isString() && static_cast<std::size_t>(value->getOffsetStart()) == offset) {
-      return true;
-    }
-    if (value->isArray()) {
-      for (const Json::Value& element : *value) pending.push_back(&element);
+    const ActionItem& item = tree.item(at);
+    if (item.isString) visit(static_cast<std::size_t>(item.start));
+    for (std::uint32_t element = at + 1; element < at + item.size;
+         element += tree.item(element).size) {
+      pending.push_back(element);
     }
   }
-  return false;
 }
 
 }  // namespace
@@ -32,7 +35,10 @@ bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
   const MatchResult match =
       matchLine(tree, synonyms, variables, cutTypedLine(line),
                 scratch, budget, overlays);
-  return !match.node->isObject() && holdsStringAt(*match.node, offset);
+  if (match.value.isNode()) return false;
+  bool holds = false;
+  forEachString(tree, match.value.index(), [&](std::size_t at) { holds = holds || at == offset; });
+  return holds;
 }
 
 void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
@@ -41,16 +47,8 @@ void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
   offsets->clear();
   const MatchResult match =
       matchLine(tree, synonyms, variables, cutTypedLine(line), scratch, budget, overlays);
-  if (match.node->isObject()) return;
-  std::vector<const Json::Value*> pending{match.node};
-  while (!pending.empty()) {
-    const Json::Value* value = pending.back();
-    pending.pop_back();
-    if (value->isString()) offsets->push_back(static_cast<std::size_t>(value->getOffsetStart()));
-    if (value->isArray()) {
-      for (const Json::Value& element : *value) pending.push_back(&element);
-    }
-  }
+  if (match.value.isNode()) return;
+  forEachString(tree, match.value.index(), [&](std::size_t at) { offsets->push_back(at); });
 }
 
 // Tarjan's algorithm, without recursion, so that a long chain of lines

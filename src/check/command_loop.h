@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/synonyms.h"
-#include "match/command_tree.h"
+#include "game/command_tree.h"
 #include "match/matcher.h"
 #include "vars/work_budget.h"
 

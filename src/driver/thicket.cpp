@@ -112,7 +112,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Game&
         refuse("Error writing resume file " + file.shownPath() + ": " + std::strerror(error) + ".");
       });
   session.console.setLineObserver(&recorder);
-  playGame(session, game.document());
+  playGame(session, game.tree());
   session.console.setLineObserver(nullptr);
   if (appendFailed) return 1;
   // A game that ended on the file's own lines ends so on every start: its
@@ -158,15 +158,20 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   const std::string path = argc > gameArgument ? argv[gameArgument] : kDefaultGamePath;
   Game game;
   std::string message;
-  if (!game.load(path, &message)) return console.reportErrorAndWait(message);
-  if (terminal.editor != nullptr) {
+  // Completion gathers its words from the document, which then goes.
+  const bool completes = terminal.editor != nullptr;
+  if (!game.load(path, &message, completes ? Game::Text::kKeep : Game::Text::kDrop)) {
+    return console.reportErrorAndWait(message);
+  }
+  if (completes) {
     terminal.editor->setVocabulary(gameVocabulary(game.document(), game.synonyms()));
+    game.dropDocument();
   }
   if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
   Session session(in, out, err, game.synonyms());
   session.console.setWrapWidth(terminal.wrapWidth);
   session.console.setLineSource(terminal.editor);
-  playGame(session, game.document());
+  playGame(session, game.tree());
   // Output that could not be written is reported the way Unix tools do.
   if (session.console.outputFailed()) return session.console.reportOutputFailure();
   return 0;

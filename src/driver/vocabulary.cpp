@@ -35,7 +35,7 @@ class KeyWords : public TreeVisitor {
   explicit KeyWords(std::set<std::string>* words) : words_(words) {}
 
   bool enterMember(const TreeMember& member) override {
-    // A key that starts with "*", such as "*if*" outside an overlay, is
+    // A key that starts with "*", such as "*hidden*", which only a synonym reaches, is
     // read by matching but offered to no one.
     const std::string_view key = member.key;
     if (!member.reached || key.empty() || key.front() == '*' ||

@@ -15,7 +15,12 @@ bool Game::load(const std::string& path, std::string* err, Text text) {
     clear();
     return false;
   }
-  if (text == Text::kKeep) text_ = std::move(bytes);
+  if (text == Text::kKeep) {
+    text_ = std::move(bytes);
+  } else {
+    std::string().swap(bytes);  // before the tree is made beside the document
+  }
+  compile(text);
   return true;
 }
 
@@ -26,10 +31,24 @@ bool Game::loadBytes(std::string_view bytes, std::string* err, Text text) {
     return false;
   }
   if (text == Text::kKeep) text_.assign(bytes);
+  compile(text);
   return true;
 }
 
+void Game::compile(Text text) {
+  tree_ = CommandTree::ofDocument(document_, text == Text::kKeep ? CommandTree::Links::kKeep
+                                                                  : CommandTree::Links::kDrop);
+  if (text == Text::kDrop) document_ = Json::Value();
+}
+
+void Game::dropDocument() {
+  tree_.dropLinks();
+  document_ = Json::Value();
+  std::string().swap(text_);
+}
+
 void Game::clear() {
+  tree_ = CommandTree();
   document_ = Json::Value();
   synonyms_.clear();
   std::string().swap(text_);

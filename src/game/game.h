@@ -1,6 +1,6 @@
 // The game: a game file loaded once, then only read. thicket, the checker,
 // thicket-test and the web page all load through it, so that they refuse the
-// same files with the same messages and play the same document.
+// same files with the same messages and play the same compiled tree.
 #ifndef GAME_GAME_H_
 #define GAME_GAME_H_
 
@@ -9,12 +9,15 @@
 
 #include <json/value.h>
 
+#include "game/command_tree.h"
 #include "game/synonyms.h"
 
 class Game {
  public:
-  // Whether the file's text is kept once loaded: tools that say where in the
-  // file something stands keep it; play needs only the document.
+  // Whether the file's text and its parsed document are kept once the tree
+  // is compiled, with links from the tree to the document's values: tools
+  // that read the document or show the file keep them; play needs only the
+  // tree.
   enum class Text { kDrop, kKeep };
 
   Game() = default;
@@ -31,17 +34,26 @@ class Game {
   // More than kMaxGameFileBytes are refused as a file that long is.
   bool loadBytes(std::string_view bytes, std::string* err, Text text = Text::kDrop);
 
-  // The parsed document, its keys lower-cased. Null until a load succeeds.
+  // The compiled game. The tree of no game until a load succeeds.
+  const CommandTree& tree() const { return tree_; }
+  // The parsed document, its keys lower-cased, when kept. Null until a load
+  // with Text::kKeep succeeds.
   const Json::Value& document() const { return document_; }
   // The substitutes of the "synonyms" member. Empty until a load succeeds.
   const SynonymTable& synonyms() const { return synonyms_; }
+  // Frees the document and the text, and the tree's links to the document.
+  void dropDocument();
+
   // The file's text when it was kept, else empty. The offsets of the
   // document's values (Json::Value::getOffsetStart) are offsets into it.
   const std::string& text() const { return text_; }
 
  private:
   void clear();
+  // Compiles the loaded document, then drops it unless text says to keep.
+  void compile(Text text);
 
+  CommandTree tree_;
   Json::Value document_;
   SynonymTable synonyms_;
   std::string text_;

@@ -40,7 +40,16 @@ TEST(Game, LoadsBytesOrRefusesThemWithThePlayersMessage) {
   }
 }
 
-TEST(Game, LoadsAFileKeepingItsTextOnlyWhenAsked) {
+// The text of the action under word at the top of the game's tree, or "".
+std::string actionText(const Game& game, const std::string& word) {
+  const CommandTree& tree = game.tree();
+  if (!tree.root().isNode()) return "";
+  const NodeMember* member = tree.find(tree.node(tree.root().index()), word, hashKey(word));
+  if (member == nullptr || member->value.isNode()) return "";
+  return std::string(tree.textOf(tree.item(member->value.index())));
+}
+
+TEST(Game, LoadsAFileKeepingItsTextAndDocumentOnlyWhenAsked) {
   namespace fs = std::filesystem;
   const fs::path path =
       fs::temp_directory_path() / ("thicket-game-" + std::to_string(getpid()) + ".json");
@@ -50,9 +59,16 @@ TEST(Game, LoadsAFileKeepingItsTextOnlyWhenAsked) {
   std::string err;
   ASSERT_TRUE(game.load(path.string(), &err)) << err;
   EXPECT_EQ("", game.text());
-  EXPECT_EQ("Dark.", game.document()["game"]["look"].asString());
+  EXPECT_TRUE(game.document().isNull()) << "the compiled tree is all that play reads";
+  EXPECT_EQ("Dark.", actionText(game, "look"));
   ASSERT_TRUE(game.load(path.string(), &err, Game::Text::kKeep)) << err;
   EXPECT_EQ(text, game.text());
+  EXPECT_EQ("Dark.", game.document()["game"]["look"].asString());
+  EXPECT_EQ("Dark.", actionText(game, "look"));
+  game.dropDocument();
+  EXPECT_TRUE(game.document().isNull());
+  EXPECT_EQ("", game.text());
+  EXPECT_EQ("Dark.", actionText(game, "look"));
   // A failed load leaves nothing of the game before it.
   EXPECT_FALSE(game.load((path.string() + ".missing"), &err, Game::Text::kKeep));
   EXPECT_EQ(kErrorOpening, err);

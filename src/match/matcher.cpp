@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "match/tree_walk.h"
 
 namespace {
 
@@ -13,20 +12,20 @@ class Matcher {
       : tree_(tree), variables_(variables), scratch_(scratch), budget_(budget),
         overlays_(overlays) {}
 
-  // Appends the active overlays of node (an overlay's own active overlays
-  // ahead of it), then node itself, all with the given depth and position.
+  // Appends the active overlays of a node (an overlay's own active overlays
+  // ahead of it), then the value itself, all with the given depth and position.
   // Records are appended only while list holds fewer than limit records.
-  void collect(CandidateList& list, const Json::Value& node, const NodeIndex** slot,
-               std::uint32_t position, std::uint32_t depth, std::size_t limit);
+  void collect(CandidateList& list, TreeValue value, std::uint32_t position,
+               std::uint32_t depth, std::size_t limit);
 
   // Writes the expansion of list into *expanded: ahead of each record, the
-  // children that the variants reach in an object record, with their active
+  // children that the variants reach in a node record, with their active
   // overlays; then the record itself. Returns false, leaving *expanded alone,
   // when a full list cannot grow: the expansion would only carry it over.
   bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
 
  private:
-  // The hash of variant v, made when an indexed node first needs it: most
+  // The hash of variant v, made when a hashed node first needs it: most
   // nodes are read without one.
   std::uint64_t hashOf(std::size_t v) {
     std::vector<std::uint64_t>& hashes = scratch_.hashes;
@@ -47,42 +46,25 @@ class Matcher {
   const Overlays overlays_;
 };
 
-void Matcher::collect(CandidateList& list, const Json::Value& node, const NodeIndex** slot,
-                      std::uint32_t position, std::uint32_t depth, std::size_t limit) {
+void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t position,
+                      std::uint32_t depth, std::size_t limit) {
   if (list.size() >= limit) return;
-  const NodeIndex* index = nullptr;
-  if (node.isObject()) {
-    index = tree_.indexOf(node, slot);
+  if (value.isNode()) {
+    const TreeNode& node = tree_.node(value.index());
     if (overlays_ == Overlays::kByCondition) {
-      if (index != nullptr) {
-        for (const IndexedOverlay& overlay : index->overlays) {
-          if (list.size() >= limit || budget_.exhausted()) break;
-          const bool active = overlay.hasCondition && holds(overlay.condition);
-          if (scratch_.overlayObserver != nullptr) {
-            scratch_.overlayObserver->overlayTested(*overlay.node, active);
-          }
-          if (active) {
-            collect(list, *overlay.node, &overlay.index, position, depth, limit);
-          }
+      for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
+        if (list.size() >= limit || budget_.exhausted()) break;
+        const NodeOverlay& overlay = tree_.overlay(o);
+        const bool active = overlay.hasCondition && holds(overlay.condition);
+        if (scratch_.overlayObserver != nullptr) {
+          scratch_.overlayObserver->overlayTested(OverlayRef(tree_, o), active);
         }
-      } else if (const Json::Value* status = statusOf(node)) {
-        forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
-          if (list.size() >= limit || budget_.exhausted()) return;
-          Condition condition;
-          const bool active =
-              readCondition(overlay, &scratch_.conditionText, &condition) && holds(condition);
-          if (scratch_.overlayObserver != nullptr) {
-            scratch_.overlayObserver->overlayTested(overlay, active);
-          }
-          if (active) {
-            collect(list, overlay, nullptr, position, depth, limit);
-          }
-        });
+        if (active) collect(list, TreeValue::node(overlay.node), position, depth, limit);
       }
     }
     if (list.size() >= limit) return;
   }
-  list.push_back(Candidate{depth, position, &node, index});
+  list.push_back(Candidate{depth, position, value});
   budget_.charge(1);
 }
 
@@ -95,25 +77,23 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
   expanded->reserve(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const Candidate& record = list[i];
-    if (record.index != nullptr || record.node->isObject()) {
+    if (record.value.isNode()) {
+      const TreeNode& node = tree_.node(record.value.index());
       const std::size_t limit = kMaxCandidates - (count - i);
       const std::uint32_t position = std::max(record.position, wordNumber);
       for (std::size_t v = 0; v < variants.size() && !budget_.exhausted(); ++v) {
         const std::string& variant = variants[v];
-        if (overlays_ == Overlays::kNone && variant == kStatusKey) continue;
-        const Json::Value* child = nullptr;
-        const NodeIndex** slot = nullptr;
-        if (record.index != nullptr) {
-          const IndexedMember* member = record.index->find(variant, hashOf(v));
+        TreeValue child = node.fallback;
+        if (!variant.empty()) {
+          const NodeMember* member =
+              tree_.find(node, variant, node.slotCount != 0 ? hashOf(v) : 0);
           if (member == nullptr) continue;
           child = member->value;
-          slot = &member->index;
-        } else {
-          child = record.node->find(variant.data(), variant.data() + variant.size());
-          if (child == nullptr || child->isNull()) continue;
+        } else if (child.isNone()) {
+          continue;
         }
         const std::uint32_t depth = variant.empty() ? record.depth : record.depth + 1;
-        collect(*expanded, *child, slot, position, depth, limit);
+        collect(*expanded, child, position, depth, limit);
       }
     }
     expanded->push_back(record);
@@ -129,7 +109,7 @@ std::size_t selectCandidate(const CandidateList& list) {
   for (std::size_t i = 1; i < list.size(); ++i) {
     const Candidate& b = list[best];
     const Candidate& r = list[i];
-    if (b.node->isObject() || r.depth > b.depth ||
+    if (b.value.isNode() || r.depth > b.depth ||
         (r.depth == b.depth && r.position < b.position)) {
       best = i;
     }
@@ -148,7 +128,7 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   // Two lists take turns as source and result, so their storage is reused.
   CandidateList& list = scratch.list;
   list.clear();
-  matcher.collect(list, tree.root(), tree.rootSlot(), 0, 0, kMaxCandidates);
+  matcher.collect(list, tree.root(), 0, 0, kMaxCandidates);
   const auto step = [&](std::uint32_t wordNumber) {
     scratch.hashes.clear();
     if (matcher.expand(list, wordNumber, &scratch.spare)) {
@@ -173,11 +153,11 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
 
   const Candidate& chosen = list[selectCandidate(list)];
   scratch.remainder.clear();
-  if (!chosen.node->isObject()) {
+  if (!chosen.value.isNode()) {
     for (std::size_t i = chosen.position; i < words.size(); ++i) {
       scratch.remainder += words[i];
       scratch.remainder += ' ';
     }
   }
-  return MatchResult{chosen.node, scratch.remainder, budget.spent() - spentBefore};
+  return MatchResult{chosen.value, scratch.remainder, budget.spent() - spentBefore};
 }

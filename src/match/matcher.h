@@ -10,21 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include <json/value.h>
-
+#include "game/command_tree.h"
 #include "game/synonyms.h"
-#include "match/command_tree.h"
 #include "match/tokenizer.h"
 #include "vars/variable_table.h"
 #include "vars/work_budget.h"
 
-// One match record. `node` points into the game document; `index` is its
-// lookup table when it has one (see CommandTree).
+// One match record: a value of the compiled tree.
 struct Candidate {
-  std::uint32_t depth;     // words matched on the path to node
+  std::uint32_t depth;     // words matched on the path to value
   std::uint32_t position;  // number of the last input word consumed, 0 for none
-  const Json::Value* node;
-  const NodeIndex* index;
+  TreeValue value;
 };
 
 // Records in append order; the order breaks ties in selection.
@@ -42,9 +38,8 @@ enum class Overlays { kByCondition, kNone };
 class OverlayObserver {
  public:
   virtual ~OverlayObserver() = default;
-  // overlay is one that forEachOverlay gives (match/tree_walk.h);
-  // active tells whether its condition held.
-  virtual void overlayTested(const Json::Value& overlay, bool active) = 0;
+  // active tells whether the overlay's condition held.
+  virtual void overlayTested(const OverlayRef& overlay, bool active) = 0;
 };
 
 // Storage that matching reuses from line to line; one per caller that may be
@@ -56,15 +51,14 @@ struct MatchScratch {
   CandidateList list;                 // after a match: the final records
   CandidateList spare;
   std::string conditionName;
-  std::string conditionText;
   std::string remainder;
   OverlayObserver* overlayObserver = nullptr;  // told of each overlay; none by default
 };
 
 struct MatchResult {
-  // The chosen node. An object means that the line chose no action: the
-  // game answers "...".
-  const Json::Value* node;
+  // The chosen value. A node means that the line chose no action: the game
+  // answers "...".
+  TreeValue value;
   // The words after the match, each followed by a blank; in the scratch.
   std::string_view remainder;
   // Units of the budget that the match spent.
@@ -81,18 +75,18 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
                       MatchScratch& scratch, WorkBudget& budget,
                       Overlays overlays = Overlays::kByCondition);
 
-// Returns the index of the record that the selection scan keeps: an object
+// Returns the index of the record that the selection scan keeps: a node
 // as best is given up to the next record; else greater depth, then smaller
 // position wins; ties keep the earlier record. REQUIRES: list is not empty.
 std::size_t selectCandidate(const CandidateList& list);
 
-// The records as "label(depth,position) ...", each labelled by label(node):
+// The records as "label(depth,position) ...", each labelled by label(value):
 // for tests and tools that show how a line was matched.
 template <typename Label>
 std::string describeCandidates(const CandidateList& list, Label&& label) {
   std::string out;
   for (const Candidate& c : list) {
-    out += label(*c.node) + "(" + std::to_string(c.depth) + "," + std::to_string(c.position) +
+    out += label(c.value) + "(" + std::to_string(c.depth) + "," + std::to_string(c.position) +
            ") ";
   }
   return out;

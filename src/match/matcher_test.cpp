@@ -27,12 +27,16 @@ class Match : public testing::Test {
   std::string match(const std::string& line, Overlays overlays = Overlays::kByCondition) {
     const MatchResult result =
         matchLine(*tree, synonyms, variables, line, scratch, budget, overlays);
-    if (result.node->isObject()) return label(*result.node) + " ...";
-    return label(*result.node) + " |" + std::string(result.remainder) + "|";
+    if (result.value.isNode()) return labelOf(result.value) + " ...";
+    return labelOf(result.value) + " |" + std::string(result.remainder) + "|";
   }
 
   // The records of the last match.
-  std::string records() const { return describeCandidates(scratch.list, label); }
+  std::string records() const {
+    return describeCandidates(scratch.list, [this](TreeValue value) { return labelOf(value); });
+  }
+
+  std::string labelOf(TreeValue value) const { return label(*tree->source(value)); }
 
   Json::Value document;
   std::unique_ptr<CommandTree> tree;
@@ -64,8 +68,8 @@ TEST_F(Match, OverlaysComeBeforeTheirOwnerNestedFirst) {
 
 TEST_F(Match, OverlayObserverHearsEachOverlayLookedAtInSmallAndIndexedNodes) {
   struct Recorder : OverlayObserver {
-    void overlayTested(const Json::Value& overlay, bool active) override {
-      heard += label(overlay) + (active ? "+ " : "- ");
+    void overlayTested(const OverlayRef& overlay, bool active) override {
+      heard += label(*overlay.source()) + (active ? "+ " : "- ");
     }
     std::string heard;
   } recorder;
@@ -84,23 +88,23 @@ TEST_F(Match, OverlayObserverHearsEachOverlayLookedAtInSmallAndIndexedNodes) {
 }
 
 TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
-  const Json::Value object(Json::objectValue);
-  const Json::Value action("x");
+  const TreeValue object = TreeValue::node(0);
+  const TreeValue action = TreeValue::action(0);
   struct Case {
     const char* what;
     CandidateList list;
     std::size_t want;
   } cases[] = {
-      {"single record", {{0, 0, &object, nullptr}}, 0},
-      {"deeper wins", {{1, 1, &action, nullptr}, {2, 2, &action, nullptr}, {0, 0, &object, nullptr}}, 1},
+      {"single record", {{0, 0, object}}, 0},
+      {"deeper wins", {{1, 1, action}, {2, 2, action}, {0, 0, object}}, 1},
       {"earlier position wins",
-       {{1, 3, &action, nullptr}, {1, 1, &action, nullptr}, {0, 0, &object, nullptr}}, 1},
+       {{1, 3, action}, {1, 1, action}, {0, 0, object}}, 1},
       {"tie keeps earlier",
-       {{1, 1, &action, nullptr}, {1, 1, &action, nullptr}, {0, 0, &object, nullptr}}, 0},
+       {{1, 1, action}, {1, 1, action}, {0, 0, object}}, 0},
       {"node given up to a shallower record",
-       {{2, 2, &action, nullptr}, {3, 3, &object, nullptr}, {1, 1, &action, nullptr},
-        {0, 0, &object, nullptr}}, 2},
-      {"scan ending on the tree", {{1, 1, &object, nullptr}, {0, 0, &object, nullptr}}, 1},
+       {{2, 2, action}, {3, 3, object}, {1, 1, action},
+        {0, 0, object}}, 2},
+      {"scan ending on the tree", {{1, 1, object}, {0, 0, object}}, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.want, selectCandidate(c.list)) << c.what;
@@ -114,7 +118,7 @@ TEST_F(Match, WorkedExampleLinesChooseTheirActions) {
   for (const bool indexed : {false, true}) {
     SCOPED_TRACE(indexed ? "indexed nodes" : "small nodes");
     std::string padding;
-    for (Json::ArrayIndex i = 0; indexed && i < kIndexedMembers; ++i) {
+    for (std::uint32_t i = 0; indexed && i < kHashedMembers; ++i) {
       padding += "\"pad" + std::to_string(i) + "\": \"Pad\", ";
     }
     load(R"({"id":"T", )" + padding + R"(
@@ -161,7 +165,7 @@ TEST_F(Match, ARepeatedWordAlongAChainStopsGrowingAtTheCap) {
   for (int i = 0; i < 40; ++i) line += "a ";
   EXPECT_EQ("n ...", match(line)) << "the cap stops the walk short of the action";
   EXPECT_LE(scratch.list.size(), kMaxCandidates);
-  EXPECT_EQ(&document, scratch.list.back().node) << "the tree's own record stays last";
+  EXPECT_EQ(tree->root(), scratch.list.back().value) << "the tree's own record stays last";
 }
 
 TEST_F(Match, ALineStopsWorkingWhenItsBudgetIsSpent) {

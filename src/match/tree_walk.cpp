@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string_view memberName(const Json::Value::const_iterator& it) {
-  const char* end = nullptr;
-  const char* begin = it.memberName(&end);
-  return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
-
 // Whether a typed line can hold word as one of its words: the tokenizer
 // keeps no delimiter and no capital in a word, and the console ends a line
 // at a NUL and after its buffer.
@@ -35,14 +29,13 @@ class Walker {
   }
 
   // Walks the members of node, an object whose path takes typed bytes of a
-  // line; inOverlay when node is an overlay, whose "*if*" is its condition
-  // and no word.
-  void walkNode(const Json::Value& node, std::size_t typed, bool inOverlay) {
+  // line.
+  void walkNode(const Json::Value& node, std::size_t typed) {
     for (auto it = node.begin(); it != node.end(); ++it) {
       const Json::Value& value = *it;
       // A null member is a missing one.
       if (value.isNull()) continue;
-      const std::string_view key = memberName(it);
+      const std::string_view key = memberKey(it);
       if (key == kStatusKey) {
         forEachOverlay(value, [&](const Json::Value& overlay, Json::ArrayIndex element) {
           std::string text;
@@ -51,13 +44,14 @@ class Walker {
           const bool active = readCondition(overlay, &text, &condition) &&
                               (condition.split || condition.substituted);
           if (visitor_.enterOverlay(overlay, element, active ? &condition : nullptr)) {
-            if (active) walkNode(overlay, typed, true);
+            if (active) walkNode(overlay, typed);
             visitor_.leaveOverlay();
           }
         });
         continue;
       }
-      if (inOverlay && key == kIfKey) continue;
+      // "*if*" is a condition in an overlay and no word anywhere.
+      if (key == kIfKey) continue;
       std::string_view word;
       std::size_t length = typed;
       if (!key.empty()) {
@@ -67,7 +61,7 @@ class Walker {
       const bool reached =
           key.empty() || (!word.empty() && length < Console::kLineBufferSize);
       if (visitor_.enterMember(TreeMember{key, value, word, reached})) {
-        if (reached && value.isObject() && !key.empty()) walkNode(value, length, false);
+        if (reached && value.isObject() && !key.empty()) walkNode(value, length);
         visitor_.leaveMember();
       }
     }
@@ -86,22 +80,8 @@ class Walker {
 
 }  // namespace
 
-bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition) {
-  const Json::Value* value = overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
-  if (value == nullptr || value->isArray() || value->isObject()) return false;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  if (value->getString(&begin, &end)) {
-    *condition = parseCondition(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-  } else {
-    *text = value->asString();
-    *condition = parseCondition(*text);
-  }
-  return true;
-}
-
 void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor) {
   if (!tree.isObject()) return;
   Walker walker(synonyms, visitor);
-  walker.walkNode(tree, 0, false);
+  walker.walkNode(tree, 0);
 }

@@ -1,8 +1,7 @@
-// The command tree's shape, known here alone: word members and the ""
-// default, "*status*" holding one overlay or an array of them, "*if*" of any
-// kind, null members. Matching reads overlays through the small helpers;
-// the tools that list what a tree holds (completion, coverage, exploration)
-// walk it with a visitor, so that all see the same reachable tree.
+// The walk of the command tree as a typed line can reach it, on the shape
+// that game/tree_shape.h reads: the tools that list what a tree holds
+// (completion, coverage, exploration) walk it with a visitor, so that all
+// see the same reachable tree that matching reads from the compiled tree.
 #ifndef MATCH_TREE_WALK_H_
 #define MATCH_TREE_WALK_H_
 
@@ -12,39 +11,8 @@
 #include <json/value.h>
 
 #include "game/synonyms.h"
+#include "game/tree_shape.h"
 #include "vars/condition.h"
-
-// The reserved keys of command nodes and overlays.
-inline constexpr std::string_view kStatusKey = "*status*";
-inline constexpr std::string_view kIfKey = "*if*";
-
-// The "*status*" member of node, an object, or null when it has none.
-inline const Json::Value* statusOf(const Json::Value& node) {
-  return node.find(kStatusKey.data(), kStatusKey.data() + kStatusKey.size());
-}
-
-// Calls visit(overlay, element) for each overlay that a "*status*" value
-// holds, in order: the value itself when it is an object (element is
-// kSingleOverlay), else each element of an array that is an object. Null
-// elements, arrays inside the array and other kinds hold no overlay.
-inline constexpr Json::ArrayIndex kSingleOverlay = static_cast<Json::ArrayIndex>(-1);
-template <typename Visit>
-void forEachOverlay(const Json::Value& status, Visit&& visit) {
-  if (status.isObject()) {
-    visit(status, kSingleOverlay);
-  } else if (status.isArray()) {
-    Json::ArrayIndex i = 0;
-    for (const Json::Value& element : status) {
-      if (element.isObject()) visit(element, i);
-      ++i;
-    }
-  }
-}
-
-// Reads the "*if*" of an overlay object as a condition. False when the
-// overlay has none, or one that is an array or an object: it is never active.
-// A number or a boolean is read as its text, kept in *text.
-bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition);
 
 // A member that matching can choose: a word, or "" for the default of its
 // node; never null.

@@ -90,13 +90,13 @@ void Coverage::addAction(const Json::Value& value) {
   }
 }
 
-void Coverage::actionRun(const Json::Value& action) {
-  const auto it = actions_.find(&action);
+void Coverage::actionRun(const ActionRef& action) {
+  const auto it = actions_.find(action.source());
   if (it != actions_.end()) ++items_[it->second].hits;
 }
 
-void Coverage::overlayTested(const Json::Value& overlay, bool active) {
-  const auto it = overlays_.find(&overlay);
+void Coverage::overlayTested(const OverlayRef& overlay, bool active) {
+  const auto it = overlays_.find(overlay.source());
   if (it != overlays_.end()) ++items_[it->second + (active ? 0 : 1)].hits;
 }
 

@@ -32,8 +32,9 @@ class Coverage : public PlayObserver {
   // document order.
   Coverage(const Json::Value& document, const SynonymTable& synonyms);
 
-  void actionRun(const Json::Value& action) override;
-  void overlayTested(const Json::Value& overlay, bool active) override;
+  // Counted by the document's value: the tree played must keep its links.
+  void actionRun(const ActionRef& action) override;
+  void overlayTested(const OverlayRef& overlay, bool active) override;
   void boundReached(Bound) override {}
 
   const std::vector<CoverageItem>& items() const { return items_; }

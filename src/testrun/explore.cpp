@@ -20,7 +20,7 @@
 #include "actions/session.h"
 #include "console/console.h"
 #include "console/escape.h"
-#include "match/command_tree.h"
+#include "game/command_tree.h"
 #include "match/tree_walk.h"
 #include "testrun/coverage.h"
 #include "testrun/goals.h"
@@ -218,11 +218,14 @@ class Watcher : public PlayObserver {
     bounds.clear();
   }
 
-  void actionRun(const Json::Value& action) override {
-    coverage_.actionRun(action);
-    if (ending == nullptr && session_->running && isEndingAction(action)) ending = &action;
+  void actionRun(const ActionRef& ran) override {
+    coverage_.actionRun(ran);
+    const Json::Value* action = ran.source();
+    if (ending == nullptr && session_->running && action != nullptr && isEndingAction(*action)) {
+      ending = action;
+    }
   }
-  void overlayTested(const Json::Value& overlay, bool active) override {
+  void overlayTested(const OverlayRef& overlay, bool active) override {
     coverage_.overlayTested(overlay, active);
   }
   void boundReached(Bound bound) override {
@@ -232,8 +235,10 @@ class Watcher : public PlayObserver {
   void linePlayed(const std::string& line) override {
     if (onLinePlayed) onLinePlayed(line);
   }
-  void textPrinting(const Json::Value& action, std::string_view text,
+  void textPrinting(const ActionRef& ran, std::string_view text,
                     const VariableTable& variables) override {
+    if (ran.source() == nullptr) return;
+    const Json::Value& action = *ran.source();
     if (checks != nullptr) checks->check(action, text, variables, where);
     Directive directive;
     pausing = action.isString() && parseDirective(action.asString(), &directive) &&
@@ -292,7 +297,7 @@ class Explorer {
            const std::string& text, const ExploreOptions& options)
       : document_(document), synonyms_(synonyms), gamePath_(gamePath), text_(text),
         options_(options), vocabulary_(gatherVocabulary(document, synonyms)),
-        tree_(topLevelMember(document, "game")), coverage_(document, synonyms),
+        tree_(CommandTree::ofDocument(document, CommandTree::Links::kKeep)), coverage_(document, synonyms),
         watcher_(coverage_), out_(&null_), outputChecks_(document) {
     watcher_.checks = &outputChecks_;
     for (const CoverageItem& item : coverage_.items()) {
@@ -463,7 +468,7 @@ void Explorer::random(ExploreReport* report) {
     session.observer = &watcher_;
     source.start(&session);
     watcher_.start(&session);
-    playGame(session, tree_, document_);
+    playGame(session, tree_);
     if (watcher_.ending != nullptr) {
       endings[watcher_.ending].offer(source.typed);
       // Once seen, an ending without a goal is not sought again the same way.
@@ -770,7 +775,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   playing_ = {parent, step};
   if (start) {
     session.startLine();
-    executeAction(session, tree_, topLevelMember(document_, "start"));
+    executeAction(session, tree_, tree_.start());
   } else {
     // The game loop's own read, which cuts the line as thicket cuts it.
     const std::string line = session.console.readCommandLine();
@@ -779,7 +784,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
     if (!session.running) {
       // As in thicket, the game's closing action runs after the ending.
       session.startLine();
-      executeAction(session, tree_, topLevelMember(document_, "end"));
+      executeAction(session, tree_, tree_.end());
     }
   }
   step->reads = static_cast<std::uint32_t>(source_.reads);

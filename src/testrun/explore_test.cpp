@@ -16,14 +16,15 @@ namespace {
 // Notes the endings and the bounds that a replay runs into.
 class Outcome : public PlayObserver {
  public:
-  void actionRun(const Json::Value& action) override {
+  void actionRun(const ActionRef& ran) override {
+    const Json::Value& action = *ran.source();
     Directive directive;
     if (action.isString() && parseDirective(action.asString(), &directive) &&
         directive.letter == kEndLetter && endings.empty()) {
       endings = action.asString();
     }
   }
-  void overlayTested(const Json::Value&, bool) override {}
+  void overlayTested(const OverlayRef&, bool) override {}
   void boundReached(Bound) override { bounded = true; }
 
   std::string endings;   // the first e: run, as in the file

@@ -30,13 +30,14 @@ class EndingCatcher : public PlayObserver {
  public:
   explicit EndingCatcher(const std::unordered_map<const Json::Value*, std::string>& paths)
       : paths_(paths) {}
-  void actionRun(const Json::Value& action) override {
-    if (ending != nullptr || !isEndingAction(action)) return;
+  void actionRun(const ActionRef& ran) override {
+    if (ending != nullptr || ran.source() == nullptr || !isEndingAction(*ran.source())) return;
+    const Json::Value& action = *ran.source();
     const auto it = paths_.find(&action);
     if (it != paths_.end() && (it->second == "end" || it->second.rfind("end[", 0) == 0)) return;
     ending = &action;
   }
-  void overlayTested(const Json::Value&, bool) override {}
+  void overlayTested(const OverlayRef&, bool) override {}
   void boundReached(Bound) override {}
 
   const Json::Value* ending = nullptr;

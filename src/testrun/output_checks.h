@@ -64,18 +64,19 @@ class OutputWatch : public PlayObserver {
   OutputWatch(OutputChecks& checks, PlayObserver* inner, std::function<std::string()> where)
       : checks_(checks), inner_(inner), where_(std::move(where)) {}
 
-  void actionRun(const Json::Value& action) override {
+  void actionRun(const ActionRef& action) override {
     if (inner_ != nullptr) inner_->actionRun(action);
   }
-  void overlayTested(const Json::Value& overlay, bool active) override {
+  void overlayTested(const OverlayRef& overlay, bool active) override {
     if (inner_ != nullptr) inner_->overlayTested(overlay, active);
   }
   void boundReached(Bound bound) override {
     if (inner_ != nullptr) inner_->boundReached(bound);
   }
-  void textPrinting(const Json::Value& action, std::string_view text,
+  // Checked by the document's value: the tree played must keep its links.
+  void textPrinting(const ActionRef& action, std::string_view text,
                     const VariableTable& variables) override {
-    checks_.check(action, text, variables, where_);
+    if (const Json::Value* value = action.source()) checks_.check(*value, text, variables, where_);
   }
 
  private:

@@ -26,8 +26,8 @@ EM_JS(void, thicketPageCommandRead, (), { Module["thicketCommandRead"](); });
 
 class CommandMarker : public PlayObserver {
  public:
-  void overlayTested(const Json::Value&, bool) override {}
-  void actionRun(const Json::Value&) override {}
+  void overlayTested(const OverlayRef&, bool) override {}
+  void actionRun(const ActionRef&) override {}
   void boundReached(Bound) override {}
   void lineStarted() override { thicketPageCommandRead(); }
 };
@@ -58,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE int thicketPlay(const char* text, std::size_t size) {
     lines.setClosed(true);
     return session.console.reportErrorAndWait(message);
   }
-  playGame(session, game.document());
+  playGame(session, game.tree());
   return session.console.outputFailed() ? session.console.reportOutputFailure() : 0;
 }
 

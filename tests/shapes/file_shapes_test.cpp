@@ -84,6 +84,11 @@ const std::vector<Case>& cases() {
        "look|", "look ", "R1 ", "untypable-path "},
       {"a key holding a blank, with a synonym", R"({"word": "pick up", "subs": ["grab"]})",
        R"({"pick up": "R1"})", "grab|", "grab pick up ", "R1 ", ""},
+      // Reserved keys are never words, not even through a synonym.
+      {"synonyms for the reserved keys",
+       R"({"word": "*status*", "subs": ["state"]}, {"word": "*if*", "subs": ["when"]})",
+       R"({"*status*": {"*if*": "v=1", "look": "R1"}, "*if*": "U1", "": "R2"})",
+       "look|state|when|", "if look state status when ", "R1 R2 ", "unused-synonym unused-synonym "},
       {"a path over 1023 bytes",
        "", R"({")" + kFar + R"(": {")" + kFarther + R"(": "U1", "d": "R1"}})",
        kFar + "|" + kFar + " d|", kFar + " d ", "R1 ", "untypable-path "},

@@ -1,0 +1,259 @@
+#include "game/command_tree.h"
+
+#include <utility>
+
+#include "game/tree_shape.h"
+
+std::uint64_t hashKey(std::string_view key) {
+  // FNV-1a, then a final mix so that the low bits spread.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash ^ (hash >> 29);
+}
+
+// Makes the tree in one walk of the document: each node's members, then
+// their values, so that a node's members stand side by side.
+class CommandTree::Compiler {
+ public:
+  Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
+
+  TreeValue value(const Json::Value& value) {
+    return value.isObject() ? TreeValue::node(node(value)) : TreeValue::action(action(value));
+  }
+
+  std::uint32_t action(const Json::Value& value) {
+    const std::uint32_t first = count(tree_.items_);
+    item(value);
+    if (!value.isArray()) return first;
+    // Arrays inside arrays are walked with a stack: a game may nest them as
+    // deep as its file allows.
+    struct Level {
+      std::uint32_t item;
+      Json::Value::const_iterator next;
+      Json::Value::const_iterator end;
+    };
+    std::vector<Level> levels{{first, value.begin(), value.end()}};
+    while (!levels.empty()) {
+      Level& level = levels.back();
+      if (level.next == level.end) {
+        tree_.items_[level.item].size = count(tree_.items_) - level.item;
+        levels.pop_back();
+        continue;
+      }
+      const Json::Value& element = *level.next;
+      ++level.next;
+      const std::uint32_t at = count(tree_.items_);
+      item(element);
+      if (element.isArray()) levels.push_back({at, element.begin(), element.end()});
+    }
+    return first;
+  }
+
+  // Fills in the conditions, once the arena holds every byte they view.
+  void finish() {
+    tree_.arena_.shrink_to_fit();
+    for (std::size_t i = 0; i < tree_.overlays_.size(); ++i) {
+      NodeOverlay& overlay = tree_.overlays_[i];
+      const auto [offset, size] = conditionTexts_[i];
+      overlay.condition =
+          parseCondition(std::string_view(tree_.arena_.data() + offset, size));
+    }
+  }
+
+ private:
+  template <typename T>
+  static std::uint32_t count(const std::vector<T>& list) {
+    return static_cast<std::uint32_t>(list.size());
+  }
+
+  std::uint32_t store(std::string_view text) {
+    const std::uint32_t at = count(tree_.arena_);
+    tree_.arena_.insert(tree_.arena_.end(), text.begin(), text.end());
+    return at;
+  }
+
+  void item(const Json::Value& value) {
+    ActionItem item{};
+    item.size = 1;
+    item.isString = value.isString();
+    item.start = static_cast<std::uint32_t>(value.getOffsetStart());
+    item.limit = static_cast<std::uint32_t>(value.getOffsetLimit());
+    if (value.isArray()) {
+      item.kind = ActionItem::Kind::kArray;
+    } else if (value.isObject()) {
+      item.kind = ActionItem::Kind::kObject;
+    } else {
+      // Numbers and booleans run as the JSON library's text of them, null
+      // as the empty text.
+      item.kind = ActionItem::Kind::kText;
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      if (value.getString(&begin, &end)) {
+        item.text = store(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+      } else {
+        item.text = store(value.asString());
+      }
+      item.textSize = count(tree_.arena_) - item.text;
+    }
+    tree_.items_.push_back(item);
+    if (links_) tree_.itemSources_.push_back(&value);
+  }
+
+  std::uint32_t node(const Json::Value& object) {
+    const std::uint32_t index = count(tree_.nodes_);
+    tree_.nodes_.push_back(TreeNode{});
+    if (links_) tree_.nodeSources_.push_back(&object);
+
+    // The members that matching can read: no null one, no reserved key.
+    std::vector<std::pair<std::string_view, const Json::Value*>> words;
+    const Json::Value* status = nullptr;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      if (it->isNull()) continue;
+      const std::string_view key = memberKey(it);
+      if (key == kStatusKey) status = &*it;
+      if (isReservedKey(key)) continue;
+      words.emplace_back(key, &*it);
+    }
+    std::vector<std::pair<std::uint32_t, const Json::Value*>> overlays;  // condition, node
+    std::vector<NodeOverlay> compiled;
+    if (status != nullptr) {
+      forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
+        std::string text;
+        Condition condition;
+        NodeOverlay entry{};
+        entry.hasCondition = readCondition(overlay, &text, &condition);
+        const std::string_view written = text.empty() ? condition.text : std::string_view(text);
+        conditionTexts_.emplace_back(store(written), static_cast<std::uint32_t>(written.size()));
+        compiled.push_back(entry);
+        overlays.emplace_back(count(conditionTexts_) - 1, &overlay);
+      });
+    }
+
+    // The overlays and members of this node first, side by side; then what
+    // they hold.
+    const std::uint32_t firstOverlay = count(tree_.overlays_);
+    for (const NodeOverlay& entry : compiled) {
+      tree_.overlays_.push_back(entry);
+      if (links_) tree_.overlaySources_.push_back(nullptr);
+    }
+    const std::uint32_t firstMember = count(tree_.members_);
+    for (const auto& [key, value] : words) {
+      tree_.members_.push_back(NodeMember{store(key), static_cast<std::uint32_t>(key.size()),
+                                          static_cast<std::uint32_t>(hashKey(key)),
+                                          TreeValue::none()});
+    }
+    for (std::size_t i = 0; i < overlays.size(); ++i) {
+      const std::uint32_t overlayNode = node(*overlays[i].second);
+      tree_.overlays_[firstOverlay + i].node = overlayNode;
+      if (links_) tree_.overlaySources_[firstOverlay + i] = overlays[i].second;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      tree_.members_[firstMember + i].value = value(*words[i].second);
+    }
+
+    TreeNode made{};
+    made.members = firstMember;
+    made.memberCount = count(words);
+    made.overlays = firstOverlay;
+    made.overlayCount = static_cast<std::uint32_t>(overlays.size());
+    made.start = static_cast<std::uint32_t>(object.getOffsetStart());
+    made.fallback = TreeValue::none();
+    // "" is the least key: the default comes first when there is one.
+    if (!words.empty() && words.front().first.empty()) {
+      made.fallback = tree_.members_[firstMember].value;
+    }
+    if (made.memberCount >= kHashedMembers) table(made);
+    tree_.nodes_[index] = made;
+    return index;
+  }
+
+  // A hash table of node's members, at most half full so that a search for a
+  // missing key ends soon.
+  void table(TreeNode& node) {
+    std::uint32_t size = 2;
+    while (size < 2 * node.memberCount) size *= 2;
+    node.slots = count(tree_.slots_);
+    node.slotCount = size;
+    tree_.slots_.resize(tree_.slots_.size() + size, 0);
+    std::uint32_t* slots = tree_.slots_.data() + node.slots;
+    for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
+      std::uint32_t at = tree_.members_[m].hash & (size - 1);
+      while (slots[at] != 0) at = (at + 1) & (size - 1);
+      slots[at] = m + 1;
+    }
+  }
+
+  CommandTree& tree_;
+  const bool links_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> conditionTexts_;  // by overlay
+};
+
+CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
+                         const Json::Value* end, Links links) {
+  static const Json::Value kMissing;
+  Compiler compiler(*this, links == Links::kKeep);
+  start_ = compiler.action(start != nullptr ? *start : kMissing);
+  end_ = compiler.action(end != nullptr ? *end : kMissing);
+  root_ = compiler.value(root);
+  compiler.finish();
+}
+
+CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
+  const auto member = [&document](const char* key) -> const Json::Value* {
+    return document.isObject() ? document.find(key, key + std::char_traits<char>::length(key))
+                               : nullptr;
+  };
+  static const Json::Value kMissing;
+  const Json::Value* game = member("game");
+  return CommandTree(game != nullptr ? *game : kMissing, member("start"), member("end"), links);
+}
+
+const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
+                                    std::uint64_t hash) const {
+  const std::uint32_t low = static_cast<std::uint32_t>(hash);
+  if (node.slotCount != 0) {
+    const std::uint32_t mask = node.slotCount - 1;
+    const std::uint32_t* slots = slots_.data() + node.slots;
+    for (std::uint32_t at = low & mask;; at = (at + 1) & mask) {
+      if (slots[at] == 0) return nullptr;
+      const NodeMember& member = members_[slots[at] - 1];
+      if (member.hash == low && keyOf(member) == key) return &member;
+    }
+  }
+  const NodeMember* member = members_.data() + node.members;
+  for (const NodeMember* end = member + node.memberCount; member != end; ++member) {
+    if (keyOf(*member) == key) return member;
+  }
+  return nullptr;
+}
+
+const Json::Value* CommandTree::source(TreeValue value) const {
+  if (value.isNone()) return nullptr;
+  return value.isNode() ? (nodeSources_.empty() ? nullptr : nodeSources_[value.index()])
+                        : itemSource(value.index());
+}
+
+const Json::Value* CommandTree::itemSource(std::uint32_t index) const {
+  return itemSources_.empty() ? nullptr : itemSources_[index];
+}
+
+const Json::Value* CommandTree::overlaySource(std::uint32_t index) const {
+  return overlaySources_.empty() ? nullptr : overlaySources_[index];
+}
+
+void CommandTree::dropLinks() {
+  std::vector<const Json::Value*>().swap(nodeSources_);
+  std::vector<const Json::Value*>().swap(overlaySources_);
+  std::vector<const Json::Value*>().swap(itemSources_);
+}
+
+std::size_t CommandTree::memoryBytes() const {
+  return arena_.capacity() + nodes_.capacity() * sizeof(TreeNode) +
+         members_.capacity() * sizeof(NodeMember) + overlays_.capacity() * sizeof(NodeOverlay) +
+         slots_.capacity() * sizeof(std::uint32_t) + items_.capacity() * sizeof(ActionItem) +
+         (nodeSources_.capacity() + overlaySources_.capacity() + itemSources_.capacity()) *
+             sizeof(const Json::Value*);
+}

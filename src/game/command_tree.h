@@ -1,0 +1,201 @@
+// The compiled game: the command tree, "start" and "end" made once from the
+// document into flat arrays that matching and actions read. A node's members
+// stand side by side with their keys in one arena, a large node carries a
+// hash table of its members, each overlay its condition parsed once, each
+// action the list of its texts and directives in the order they run. Every
+// value keeps where it stands in the file, and, when the tree is made to
+// keep them, a link to the document's value for the tools that read both.
+#ifndef GAME_COMMAND_TREE_H_
+#define GAME_COMMAND_TREE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <json/value.h>
+
+#include "vars/condition.h"
+
+// A value of the tree: a command node (an object) or an action (anything
+// else), by its number among the nodes or the action items.
+class TreeValue {
+ public:
+  TreeValue() : bits_(kNone) {}
+  static TreeValue node(std::uint32_t index) { return TreeValue(index | kNodeBit); }
+  static TreeValue action(std::uint32_t index) { return TreeValue(index); }
+  static TreeValue none() { return TreeValue(kNone); }
+
+  bool isNone() const { return bits_ == kNone; }
+  bool isNode() const { return bits_ != kNone && (bits_ & kNodeBit) != 0; }
+  std::uint32_t index() const { return bits_ & ~kNodeBit; }
+  bool operator==(TreeValue other) const { return bits_ == other.bits_; }
+  bool operator!=(TreeValue other) const { return bits_ != other.bits_; }
+
+ private:
+  static constexpr std::uint32_t kNodeBit = 0x80000000u;
+  static constexpr std::uint32_t kNone = 0xffffffffu;
+  explicit TreeValue(std::uint32_t bits) : bits_(bits) {}
+  std::uint32_t bits_;
+};
+
+// One value that an action runs. An action is its first item and the items
+// of its arrays after it, depth first: the items in order are what it runs.
+struct ActionItem {
+  enum class Kind : std::uint8_t {
+    kText,    // a string, number, boolean or null, run as its text
+    kArray,   // runs the items that follow, size - 1 of them
+    kObject,  // prints "..."
+  };
+  Kind kind;
+  bool isString;       // the value is a string (a number's text is not)
+  std::uint32_t size;  // items of this one, itself and all it holds
+  std::uint32_t text;  // kText: where its text stands in the arena
+  std::uint32_t textSize;
+  std::uint32_t start;  // where the value stands in the file: its first byte
+  std::uint32_t limit;  // and one past its last
+};
+
+// A member of a node: a word, or "" for the default.
+struct NodeMember {
+  std::uint32_t key;  // in the arena
+  std::uint32_t keySize;
+  std::uint32_t hash;  // low bits of hashKey(key)
+  TreeValue value;
+};
+
+// An overlay of a node, whose members join the node's while it is active.
+struct NodeOverlay {
+  Condition condition;  // its text in the arena
+  bool hasCondition;    // "*if*" is there and is neither an array nor an object
+  std::uint32_t node;   // the overlay's own node
+};
+
+struct TreeNode {
+  std::uint32_t members;  // the first in the tree's members, in document order
+  std::uint32_t memberCount;
+  std::uint32_t overlays;  // the first in the tree's overlays, in document order
+  std::uint32_t overlayCount;
+  std::uint32_t slots;  // the first of its hash table in the tree's slots
+  std::uint32_t slotCount;  // a power of two, or 0 for a node read in order
+  std::uint32_t start;      // where the object stands in the file
+  TreeValue fallback;       // the default, the member under "", or none
+};
+
+// The hash that member tables are built and searched with.
+std::uint64_t hashKey(std::string_view key);
+
+// Nodes with at least this many members get a hash table.
+constexpr std::uint32_t kHashedMembers = 16;
+
+class CommandTree;
+
+// An action item where an observer is told of it.
+class ActionRef {
+ public:
+  ActionRef(const CommandTree& tree, std::uint32_t index) : tree_(&tree), index_(index) {}
+  const ActionItem& item() const;
+  std::uint32_t index() const { return index_; }
+  // Its text (kText items).
+  std::string_view text() const;
+  // The document's value when the tree keeps links to it, else null.
+  const Json::Value* source() const;
+
+ private:
+  const CommandTree* tree_;
+  std::uint32_t index_;
+};
+
+// An overlay where an observer is told of it.
+class OverlayRef {
+ public:
+  OverlayRef(const CommandTree& tree, std::uint32_t index) : tree_(&tree), index_(index) {}
+  std::uint32_t index() const { return index_; }
+  // The overlay object of the document when the tree keeps links, else null.
+  const Json::Value* source() const;
+
+ private:
+  const CommandTree* tree_;
+  std::uint32_t index_;
+};
+
+class CommandTree {
+ public:
+  // Whether the tree keeps a link from each of its values to the document's.
+  enum class Links { kDrop, kKeep };
+
+  // The tree of no game: null as the command tree, "start" and "end".
+  CommandTree() : CommandTree(Json::Value(), nullptr, nullptr, Links::kDrop) {}
+  // The command tree root (the document's "game", of any kind), with links
+  // kept; "start" and "end" missing.
+  explicit CommandTree(const Json::Value& root)
+      : CommandTree(root, nullptr, nullptr, Links::kKeep) {}
+  // The whole game of a loaded document (an object, or null).
+  static CommandTree ofDocument(const Json::Value& document, Links links);
+
+  CommandTree(CommandTree&&) = default;
+  CommandTree& operator=(CommandTree&&) = default;
+  CommandTree(const CommandTree&) = delete;
+  CommandTree& operator=(const CommandTree&) = delete;
+
+  TreeValue root() const { return root_; }
+  // The "start" and "end" actions; a missing one is a null text.
+  std::uint32_t start() const { return start_; }
+  std::uint32_t end() const { return end_; }
+
+  const TreeNode& node(std::uint32_t index) const { return nodes_[index]; }
+  const NodeMember& member(std::uint32_t index) const { return members_[index]; }
+  const NodeOverlay& overlay(std::uint32_t index) const { return overlays_[index]; }
+  const ActionItem& item(std::uint32_t index) const { return items_[index]; }
+
+  std::string_view keyOf(const NodeMember& member) const {
+    return std::string_view(arena_.data() + member.key, member.keySize);
+  }
+  std::string_view textOf(const ActionItem& item) const {
+    return std::string_view(arena_.data() + item.text, item.textSize);
+  }
+
+  // The member of node under key, whose hash is hashKey(key), or null. A
+  // missing, null or reserved key has none.
+  const NodeMember* find(const TreeNode& node, std::string_view key, std::uint64_t hash) const;
+
+  // The document's value of a tree value, an action item or an overlay
+  // when the tree keeps links, else null.
+  const Json::Value* source(TreeValue value) const;
+  const Json::Value* itemSource(std::uint32_t index) const;
+  const Json::Value* overlaySource(std::uint32_t index) const;
+
+  // Forgets the links to the document, which may then go.
+  void dropLinks();
+
+  // Bytes the tree holds, for measuring.
+  std::size_t memoryBytes() const;
+
+ private:
+  class Compiler;
+  CommandTree(const Json::Value& root, const Json::Value* start, const Json::Value* end,
+              Links links);
+
+  // Keys, texts and conditions; a vector, so that a moved tree keeps the
+  // bytes that its conditions view.
+  std::vector<char> arena_;
+  std::vector<TreeNode> nodes_;
+  std::vector<NodeMember> members_;
+  std::vector<NodeOverlay> overlays_;
+  std::vector<std::uint32_t> slots_;  // member number + 1, or 0 for an empty slot
+  std::vector<ActionItem> items_;
+  TreeValue root_ = TreeValue::none();
+  std::uint32_t start_ = 0;
+  std::uint32_t end_ = 0;
+  // With Links::kKeep: the document's value of each node, overlay and item.
+  std::vector<const Json::Value*> nodeSources_;
+  std::vector<const Json::Value*> overlaySources_;
+  std::vector<const Json::Value*> itemSources_;
+};
+
+inline const ActionItem& ActionRef::item() const { return tree_->item(index_); }
+inline std::string_view ActionRef::text() const { return tree_->textOf(item()); }
+inline const Json::Value* ActionRef::source() const { return tree_->itemSource(index_); }
+inline const Json::Value* OverlayRef::source() const { return tree_->overlaySource(index_); }
+
+#endif  // GAME_COMMAND_TREE_H_
