@@ -94,11 +94,9 @@ void BM_MatchLine(benchmark::State& state) {
 BENCHMARK(BM_MatchLine)->Arg(0)->Arg(2)->Arg(8);
 
 void BM_SelectCandidate(benchmark::State& state) {
-  const Json::Value action("Done.");
-  const Json::Value node(Json::objectValue);
   CandidateList list;
   for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
-    list.push_back(Candidate{i % 4, i % 3, i % 2 == 0 ? &action : &node, nullptr});
+    list.push_back(Candidate{i % 4, i % 3, i % 2 == 0 ? TreeValue::action(0) : TreeValue::node(0)});
   }
   for (auto _ : state) benchmark::DoNotOptimize(selectCandidate(list));
 }

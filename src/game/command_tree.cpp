@@ -1,5 +1,6 @@
 #include "game/command_tree.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "game/tree_shape.h"
@@ -19,6 +20,55 @@ std::uint64_t hashKey(std::string_view key) {
 class CommandTree::Compiler {
  public:
   Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
+
+  // Reserves room for the values under roots, counted over: what is never
+  // written is never brought into memory, while growing would copy each
+  // array and hold it twice for a moment.
+  void reserve(std::initializer_list<const Json::Value*> roots) {
+    std::size_t objects = 0;
+    std::size_t members = 0;
+    std::size_t slots = 0;
+    std::size_t values = 0;
+    std::size_t bytes = 0;
+    std::vector<const Json::Value*> pending(roots);
+    while (!pending.empty()) {
+      const Json::Value& value = *pending.back();
+      pending.pop_back();
+      ++values;
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      if (value.isObject()) {
+        ++objects;
+        members += value.size();
+        if (value.size() >= kHashedMembers) {
+          std::size_t size = 2;
+          while (size < 2 * static_cast<std::size_t>(value.size())) size *= 2;
+          slots += size;
+        }
+        for (auto it = value.begin(); it != value.end(); ++it) {
+          bytes += memberKey(it).size();
+          pending.push_back(&*it);
+        }
+      } else if (value.isArray()) {
+        for (const Json::Value& element : value) pending.push_back(&element);
+      } else if (value.getString(&begin, &end)) {
+        bytes += static_cast<std::size_t>(end - begin);
+      } else if (!value.isNull()) {
+        bytes += value.asString().size();
+      }
+    }
+    tree_.arena_.reserve(bytes);
+    tree_.nodes_.reserve(objects);
+    tree_.members_.reserve(members);
+    tree_.overlays_.reserve(objects);
+    tree_.slots_.reserve(slots);
+    tree_.items_.reserve(values);
+    if (links_) {
+      tree_.nodeSources_.reserve(objects);
+      tree_.overlaySources_.reserve(objects);
+      tree_.itemSources_.reserve(values);
+    }
+  }
 
   TreeValue value(const Json::Value& value) {
     return value.isObject() ? TreeValue::node(node(value)) : TreeValue::action(action(value));
@@ -52,17 +102,6 @@ class CommandTree::Compiler {
     return first;
   }
 
-  // Fills in the conditions, once the arena holds every byte they view.
-  void finish() {
-    tree_.arena_.shrink_to_fit();
-    for (std::size_t i = 0; i < tree_.overlays_.size(); ++i) {
-      NodeOverlay& overlay = tree_.overlays_[i];
-      const auto [offset, size] = conditionTexts_[i];
-      overlay.condition =
-          parseCondition(std::string_view(tree_.arena_.data() + offset, size));
-    }
-  }
-
  private:
   template <typename T>
   static std::uint32_t count(const std::vector<T>& list) {
@@ -80,7 +119,6 @@ class CommandTree::Compiler {
     item.size = 1;
     item.isString = value.isString();
     item.start = static_cast<std::uint32_t>(value.getOffsetStart());
-    item.limit = static_cast<std::uint32_t>(value.getOffsetLimit());
     if (value.isArray()) {
       item.kind = ActionItem::Kind::kArray;
     } else if (value.isObject()) {
@@ -117,7 +155,7 @@ class CommandTree::Compiler {
       if (isReservedKey(key)) continue;
       words.emplace_back(key, &*it);
     }
-    std::vector<std::pair<std::uint32_t, const Json::Value*>> overlays;  // condition, node
+    std::vector<const Json::Value*> overlays;
     std::vector<NodeOverlay> compiled;
     if (status != nullptr) {
       forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
@@ -125,10 +163,13 @@ class CommandTree::Compiler {
         Condition condition;
         NodeOverlay entry{};
         entry.hasCondition = readCondition(overlay, &text, &condition);
-        const std::string_view written = text.empty() ? condition.text : std::string_view(text);
-        conditionTexts_.emplace_back(store(written), static_cast<std::uint32_t>(written.size()));
+        entry.condition = store(condition.text);
+        entry.conditionSize = static_cast<std::uint32_t>(condition.text.size());
+        entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
+        entry.split = condition.split;
+        entry.substituted = condition.substituted;
         compiled.push_back(entry);
-        overlays.emplace_back(count(conditionTexts_) - 1, &overlay);
+        overlays.push_back(&overlay);
       });
     }
 
@@ -146,9 +187,9 @@ class CommandTree::Compiler {
                                           TreeValue::none()});
     }
     for (std::size_t i = 0; i < overlays.size(); ++i) {
-      const std::uint32_t overlayNode = node(*overlays[i].second);
+      const std::uint32_t overlayNode = node(*overlays[i]);
       tree_.overlays_[firstOverlay + i].node = overlayNode;
-      if (links_) tree_.overlaySources_[firstOverlay + i] = overlays[i].second;
+      if (links_) tree_.overlaySources_[firstOverlay + i] = overlays[i];
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
       tree_.members_[firstMember + i].value = value(*words[i].second);
@@ -188,17 +229,30 @@ class CommandTree::Compiler {
 
   CommandTree& tree_;
   const bool links_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> conditionTexts_;  // by overlay
 };
 
 CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
                          const Json::Value* end, Links links) {
   static const Json::Value kMissing;
+  if (start == nullptr) start = &kMissing;
+  if (end == nullptr) end = &kMissing;
   Compiler compiler(*this, links == Links::kKeep);
-  start_ = compiler.action(start != nullptr ? *start : kMissing);
-  end_ = compiler.action(end != nullptr ? *end : kMissing);
+  compiler.reserve({start, end, &root});
+  start_ = compiler.action(*start);
+  end_ = compiler.action(*end);
   root_ = compiler.value(root);
-  compiler.finish();
+}
+
+Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
+  Condition condition;
+  condition.text = std::string_view(arena_.data() + overlay.condition, overlay.conditionSize);
+  condition.split = overlay.split;
+  condition.substituted = overlay.substituted;
+  if (overlay.split) {
+    condition.name = condition.text.substr(0, overlay.nameSize);
+    condition.value = condition.text.substr(overlay.nameSize + 1);
+  }
+  return condition;
 }
 
 CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
@@ -251,9 +305,9 @@ void CommandTree::dropLinks() {
 }
 
 std::size_t CommandTree::memoryBytes() const {
-  return arena_.capacity() + nodes_.capacity() * sizeof(TreeNode) +
-         members_.capacity() * sizeof(NodeMember) + overlays_.capacity() * sizeof(NodeOverlay) +
-         slots_.capacity() * sizeof(std::uint32_t) + items_.capacity() * sizeof(ActionItem) +
-         (nodeSources_.capacity() + overlaySources_.capacity() + itemSources_.capacity()) *
+  return arena_.size() + nodes_.size() * sizeof(TreeNode) +
+         members_.size() * sizeof(NodeMember) + overlays_.size() * sizeof(NodeOverlay) +
+         slots_.size() * sizeof(std::uint32_t) + items_.size() * sizeof(ActionItem) +
+         (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
              sizeof(const Json::Value*);
 }

@@ -53,7 +53,6 @@ struct ActionItem {
   std::uint32_t text;  // kText: where its text stands in the arena
   std::uint32_t textSize;
   std::uint32_t start;  // where the value stands in the file: its first byte
-  std::uint32_t limit;  // and one past its last
 };
 
 // A member of a node: a word, or "" for the default.
@@ -65,10 +64,15 @@ struct NodeMember {
 };
 
 // An overlay of a node, whose members join the node's while it is active.
+// Its condition, parsed once, is kept as places in the arena.
 struct NodeOverlay {
-  Condition condition;  // its text in the arena
-  bool hasCondition;    // "*if*" is there and is neither an array nor an object
-  std::uint32_t node;   // the overlay's own node
+  std::uint32_t node;  // the overlay's own node
+  std::uint32_t condition;  // its text in the arena
+  std::uint32_t conditionSize;
+  std::uint32_t nameSize;  // when split: the bytes of the name
+  bool hasCondition;       // "*if*" is there and is neither an array nor an object
+  bool split;              // as Condition says
+  bool substituted;
 };
 
 struct TreeNode {
@@ -154,6 +158,8 @@ class CommandTree {
   std::string_view textOf(const ActionItem& item) const {
     return std::string_view(arena_.data() + item.text, item.textSize);
   }
+  // The condition of overlay as parseCondition reads its text.
+  Condition conditionOf(const NodeOverlay& overlay) const;
 
   // The member of node under key, whose hash is hashKey(key), or null. A
   // missing, null or reserved key has none.
@@ -168,7 +174,8 @@ class CommandTree {
   // Forgets the links to the document, which may then go.
   void dropLinks();
 
-  // Bytes the tree holds, for measuring.
+  // Bytes the tree's values take, for measuring: room reserved beyond them
+  // is never written, and never brought into memory.
   std::size_t memoryBytes() const;
 
  private:
@@ -176,9 +183,7 @@ class CommandTree {
   CommandTree(const Json::Value& root, const Json::Value* start, const Json::Value* end,
               Links links);
 
-  // Keys, texts and conditions; a vector, so that a moved tree keeps the
-  // bytes that its conditions view.
-  std::vector<char> arena_;
+  std::vector<char> arena_;  // keys, texts and conditions
   std::vector<TreeNode> nodes_;
   std::vector<NodeMember> members_;
   std::vector<NodeOverlay> overlays_;

@@ -55,7 +55,7 @@ void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t positi
       for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
         if (list.size() >= limit || budget_.exhausted()) break;
         const NodeOverlay& overlay = tree_.overlay(o);
-        const bool active = overlay.hasCondition && holds(overlay.condition);
+        const bool active = overlay.hasCondition && holds(tree_.conditionOf(overlay));
         if (scratch_.overlayObserver != nullptr) {
           scratch_.overlayObserver->overlayTested(OverlayRef(tree_, o), active);
         }
