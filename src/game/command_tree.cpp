@@ -145,18 +145,24 @@ class CommandTree::Compiler {
     tree_.nodes_.push_back(TreeNode{});
     if (links_) tree_.nodeSources_.push_back(&object);
 
-    // The members that matching can read: no null one, no reserved key.
-    std::vector<std::pair<std::string_view, const Json::Value*>> words;
+    // The overlays and the members that matching can read (no null one, no
+    // reserved key) of this node first, side by side; then what they hold.
+    // The values to compile wait on stacks shared by every level.
+    const std::size_t waitingOverlays = overlayValues_.size();
+    const std::size_t waitingMembers = memberValues_.size();
+    const std::uint32_t firstOverlay = count(tree_.overlays_);
+    const std::uint32_t firstMember = count(tree_.members_);
     const Json::Value* status = nullptr;
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (it->isNull()) continue;
       const std::string_view key = memberKey(it);
       if (key == kStatusKey) status = &*it;
       if (isReservedKey(key)) continue;
-      words.emplace_back(key, &*it);
+      tree_.members_.push_back(NodeMember{store(key), static_cast<std::uint32_t>(key.size()),
+                                          static_cast<std::uint32_t>(hashKey(key)),
+                                          TreeValue::none()});
+      memberValues_.push_back(&*it);
     }
-    std::vector<const Json::Value*> overlays;
-    std::vector<NodeOverlay> compiled;
     if (status != nullptr) {
       forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
         std::string text;
@@ -168,42 +174,33 @@ class CommandTree::Compiler {
         entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
         entry.split = condition.split;
         entry.substituted = condition.substituted;
-        compiled.push_back(entry);
-        overlays.push_back(&overlay);
+        tree_.overlays_.push_back(entry);
+        if (links_) tree_.overlaySources_.push_back(&overlay);
+        overlayValues_.push_back(&overlay);
       });
     }
-
-    // The overlays and members of this node first, side by side; then what
-    // they hold.
-    const std::uint32_t firstOverlay = count(tree_.overlays_);
-    for (const NodeOverlay& entry : compiled) {
-      tree_.overlays_.push_back(entry);
-      if (links_) tree_.overlaySources_.push_back(nullptr);
+    const std::uint32_t overlayCount = count(tree_.overlays_) - firstOverlay;
+    const std::uint32_t memberCount = count(tree_.members_) - firstMember;
+    for (std::uint32_t i = 0; i < overlayCount; ++i) {
+      const std::uint32_t made = node(*overlayValues_[waitingOverlays + i]);
+      tree_.overlays_[firstOverlay + i].node = made;
     }
-    const std::uint32_t firstMember = count(tree_.members_);
-    for (const auto& [key, value] : words) {
-      tree_.members_.push_back(NodeMember{store(key), static_cast<std::uint32_t>(key.size()),
-                                          static_cast<std::uint32_t>(hashKey(key)),
-                                          TreeValue::none()});
+    for (std::uint32_t i = 0; i < memberCount; ++i) {
+      const TreeValue made = value(*memberValues_[waitingMembers + i]);
+      tree_.members_[firstMember + i].value = made;
     }
-    for (std::size_t i = 0; i < overlays.size(); ++i) {
-      const std::uint32_t overlayNode = node(*overlays[i]);
-      tree_.overlays_[firstOverlay + i].node = overlayNode;
-      if (links_) tree_.overlaySources_[firstOverlay + i] = overlays[i];
-    }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      tree_.members_[firstMember + i].value = value(*words[i].second);
-    }
+    overlayValues_.resize(waitingOverlays);
+    memberValues_.resize(waitingMembers);
 
     TreeNode made{};
     made.members = firstMember;
-    made.memberCount = count(words);
+    made.memberCount = memberCount;
     made.overlays = firstOverlay;
-    made.overlayCount = static_cast<std::uint32_t>(overlays.size());
+    made.overlayCount = overlayCount;
     made.start = static_cast<std::uint32_t>(object.getOffsetStart());
     made.fallback = TreeValue::none();
     // "" is the least key: the default comes first when there is one.
-    if (!words.empty() && words.front().first.empty()) {
+    if (memberCount != 0 && tree_.members_[firstMember].keySize == 0) {
       made.fallback = tree_.members_[firstMember].value;
     }
     if (made.memberCount >= kHashedMembers) table(made);
@@ -229,6 +226,8 @@ class CommandTree::Compiler {
 
   CommandTree& tree_;
   const bool links_;
+  std::vector<const Json::Value*> overlayValues_;  // overlays waiting to be compiled
+  std::vector<const Json::Value*> memberValues_;   // member values waiting
 };
 
 CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
@@ -277,9 +276,10 @@ const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
       if (member.hash == low && keyOf(member) == key) return &member;
     }
   }
+  // The hashes first: a key's bytes are read only when its hash matches.
   const NodeMember* member = members_.data() + node.members;
   for (const NodeMember* end = member + node.memberCount; member != end; ++member) {
-    if (keyOf(*member) == key) return member;
+    if (member->hash == low && keyOf(*member) == key) return member;
   }
   return nullptr;
 }

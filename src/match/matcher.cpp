@@ -25,8 +25,7 @@ class Matcher {
   bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
 
  private:
-  // The hash of variant v, made when a hashed node first needs it: most
-  // nodes are read without one.
+  // The hash of variant v, made when a node is first searched for it.
   std::uint64_t hashOf(std::size_t v) {
     std::vector<std::uint64_t>& hashes = scratch_.hashes;
     if (hashes.empty()) {
@@ -85,8 +84,7 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
         const std::string& variant = variants[v];
         TreeValue child = node.fallback;
         if (!variant.empty()) {
-          const NodeMember* member =
-              tree_.find(node, variant, node.slotCount != 0 ? hashOf(v) : 0);
+          const NodeMember* member = tree_.find(node, variant, hashOf(v));
           if (member == nullptr) continue;
           child = member->value;
         } else if (child.isNone()) {
