@@ -9,12 +9,21 @@
 
 namespace {
 
-bool holdsStringAt(const Json::Value& action, std::size_t offset) {
+// The action that a line chose, as the document holds it; null when it chose
+// none. The one place here that reads a match.
+const Json::Value* chosenAction(const MatchResult& match) {
+  return match.node->isObject() ? nullptr : match.node;
+}
+
+// Calls visit(offset) with the offset in the file of each string value that
+// action is or holds in its arrays, until visit returns true.
+template <typename Visit>
+bool anyStringOffset(const Json::Value& action, Visit&& visit) {
   std::vector<const Json::Value*> pending{&action};
   while (!pending.empty()) {
     const Json::Value* value = pending.back();
     pending.pop_back();
-    if (value->isString() && static_cast<std::size_t>(value->getOffsetStart()) == offset) {
+    if (value->isString() && visit(static_cast<std::size_t>(value->getOffsetStart()))) {
       return true;
     }
     if (value->isArray()) {
@@ -24,33 +33,35 @@ bool holdsStringAt(const Json::Value& action, std::size_t offset) {
   return false;
 }
 
+const Json::Value* matchAction(const CommandTree& tree, const SynonymTable& synonyms,
+                               const VariableTable& variables, Overlays overlays,
+                               std::string_view line, MatchScratch& scratch, WorkBudget& budget) {
+  return chosenAction(
+      matchLine(tree, synonyms, variables, cutTypedLine(line), scratch, budget, overlays));
+}
+
 }  // namespace
 
 bool selectsActionAt(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      std::size_t offset, MatchScratch& scratch, WorkBudget& budget) {
-  const MatchResult match =
-      matchLine(tree, synonyms, variables, cutTypedLine(line),
-                scratch, budget, overlays);
-  return !match.node->isObject() && holdsStringAt(*match.node, offset);
+  const Json::Value* action =
+      matchAction(tree, synonyms, variables, overlays, line, scratch, budget);
+  return action != nullptr &&
+         anyStringOffset(*action, [offset](std::size_t at) { return at == offset; });
 }
 
 void selectedStrings(const CommandTree& tree, const SynonymTable& synonyms,
                      const VariableTable& variables, Overlays overlays, std::string_view line,
                      MatchScratch& scratch, WorkBudget& budget, std::vector<std::size_t>* offsets) {
   offsets->clear();
-  const MatchResult match =
-      matchLine(tree, synonyms, variables, cutTypedLine(line), scratch, budget, overlays);
-  if (match.node->isObject()) return;
-  std::vector<const Json::Value*> pending{match.node};
-  while (!pending.empty()) {
-    const Json::Value* value = pending.back();
-    pending.pop_back();
-    if (value->isString()) offsets->push_back(static_cast<std::size_t>(value->getOffsetStart()));
-    if (value->isArray()) {
-      for (const Json::Value& element : *value) pending.push_back(&element);
-    }
-  }
+  const Json::Value* action =
+      matchAction(tree, synonyms, variables, overlays, line, scratch, budget);
+  if (action == nullptr) return;
+  anyStringOffset(*action, [offsets](std::size_t at) {
+    offsets->push_back(at);
+    return false;
+  });
 }
 
 // Tarjan's algorithm, without recursion, so that a long chain of lines

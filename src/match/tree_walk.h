@@ -41,13 +41,18 @@ void forEachOverlay(const Json::Value& status, Visit&& visit) {
   }
 }
 
+// The "*if*" member of an overlay object as written, or null when it has none.
+inline const Json::Value* conditionOf(const Json::Value& overlay) {
+  return overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
+}
+
 // Reads the "*if*" of an overlay object as a condition. False when the
 // overlay has none, or one that is an array or an object: it is never active.
 // A number or a boolean is read as its text, kept in *text.
 bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition);
 
 // A member that matching can choose: a word, or "" for the default of its
-// node; never null.
+// node; null only in a walk of every member written.
 struct TreeMember {
   std::string_view key;
   const Json::Value& value;
@@ -58,6 +63,10 @@ struct TreeMember {
   // Whether some typed line reaches the member: its path's words, a blank
   // between each two, fit in one typed line. A default is reached with its node.
   bool reached;
+  // Whether the member stands in the object of a "" default, or in an overlay
+  // of it: matching chooses that object whole and never reads its members.
+  // Told only in a walk of every member written.
+  bool inDefault = false;
 };
 
 // Told what walkTree meets, in document order.
@@ -81,12 +90,27 @@ class TreeVisitor {
   virtual bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
                             const Condition* condition) = 0;
   virtual void leaveOverlay() {}
+
+  // A "*status*" value that holds no overlay (element is kSingleOverlay), or
+  // an element of a "*status*" array that is no object.
+  virtual void notOverlay(const Json::Value& value, Json::ArrayIndex element) {
+    static_cast<void>(value);
+    static_cast<void>(element);
+  }
 };
+
+// What walkTree tells a visitor. kReachable: what matching reads, as the
+// visitor's notes say. kWritten: every member written, whatever matching
+// makes of it: null members, members no typed line reaches, members in the
+// object of a "" default and in overlays that are never active are told and
+// walked too, each told as it is.
+enum class WalkScope { kReachable, kWritten };
 
 // Walks tree, the document's "game" member, as matching reads it with
 // synonyms: an object's members in document order, and the members of each
 // overlay that can be active where its "*status*" stands. Nesting is bounded
 // by the reader's limit on the document's depth.
-void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor);
+void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor,
+              WalkScope scope = WalkScope::kReachable);
 
 #endif  // MATCH_TREE_WALK_H_
