@@ -14,7 +14,7 @@ bool isReservedForm(std::string_view key);
 const char* closeReservedWord(std::string_view key);
 
 // The reserved word that key, a word key starting or ending with "*" but not
-// both, was probably meant to be ("*status" gives "*status*"); else null.
+// both, was probably meant to be (*status gives *status*); else null.
 const char* nearReservedWord(std::string_view key);
 
 // The comparison that a condition is written with when it is none that

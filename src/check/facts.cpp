@@ -65,7 +65,7 @@ class Collector : public TreeVisitor {
 
   bool enterMember(const TreeMember& member) override {
     const Frame& parent = frames_.back();
-    // Under a misspelt "*status*", an "*if*" is part of the same mistake.
+    // Under a misspelt *status*, an "*if*" is part of the same mistake.
     if (parent.misspelt && member.key == kIfKey) return false;
     const PathId path = facts_.paths.member(parent.path, member.key);
     MemberFact fact{member.key, &member.value, keyOffset(facts_, member.value), path,

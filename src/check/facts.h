@@ -47,7 +47,7 @@ struct TopMemberFact {
 enum class LineCut { kNone, kNul, kLongKey, kLongPath };
 
 // A member of the command tree as written, word or "" default, in document
-// order; "*status*" members are told as overlays instead.
+// order; *status* members are told as overlays instead.
 struct MemberFact {
   std::string_view key;
   const Json::Value* value;  // null as written for a null member
@@ -62,18 +62,18 @@ struct MemberFact {
   std::size_t lineLength;  // the shortest line's length, with kLongPath
 };
 
-// An overlay object of "*status*", active or not.
+// An overlay object of a *status* member, active or not.
 struct OverlayFact {
   const Json::Value* value;
   PathId path;
 };
 
-// A "*status*" value that holds no overlay, or an element of a "*status*"
+// A *status* value that holds no overlay, or an element of a *status*
 // array that is no object.
 struct NotOverlayFact {
   const Json::Value* value;
-  bool element;        // an element of an array, else the "*status*" value itself
-  std::size_t offset;  // the element, or the "*status*" key
+  bool element;        // an element of an array, else the *status* value itself
+  std::size_t offset;  // the element, or the *status* key
   PathId path;
 };
 
@@ -184,7 +184,7 @@ struct Facts {
   // Tables made of the facts above, which several checks read.
   // The words of the synonym table, which a typed substitute becomes.
   std::unordered_set<std::string_view> synonymWords;
-  // The keys of the tree (not "*status*"), and the keys that are substitutes
+  // The keys of the tree (not *status*), and the keys that are substitutes
   // of the synonym table and no word of it, each with its first member.
   std::unordered_set<std::string_view> treeKeys;
   std::map<std::string_view, const MemberFact*> substituteKeys;

@@ -176,8 +176,8 @@ void checkDefaultMembers(const Facts& facts, Report& report) {
     if (!member.inDefault || member.value->isNull()) continue;
     report.add(Severity::kWarning, member.offset, member.path,
                "no typed line can reach this key: it stands in the object of a \"\" default,"
-               " which matching chooses whole and never reads further (a default is an"
-               " action; give the words their own node)",
+               " and matching takes a default as an action, never reading its members; move"
+               " the key up beside the \"\"",
                "default-member");
   }
 }

@@ -24,10 +24,10 @@ class PathTable {
   // document's own keys and literals do.
   Id member(Id parent, std::string_view key);
   Id element(Id parent, Json::ArrayIndex index);
-  // An overlay of the node at parent, element of its "*status*" as the tree
+  // An overlay of the node at parent, element of its *status* as the tree
   // walk tells it. condition, when not null, is the overlay's "*if*" text,
   // which must outlive the table: the overlay is then shown by it, as
-  // [room=hall], else by its "*status*" member and element.
+  // [room=hall], else by its *status* member and element.
   Id overlay(Id parent, Json::ArrayIndex element, const std::string_view* condition);
 
   Id parent(Id id) const { return steps_[id].parent; }
