@@ -18,7 +18,7 @@ std::vector<Finding> checkGame(const std::string& text, const Json::Value& docum
   for (const auto check :
        {checkRepeatedKeys, checkTopLevelMembers, checkKeyWords, checkUntypablePaths,
         checkAbsentMembers, checkDefaultMembers, checkMovesLimit, checkSetBlanks,
-        checkDirectives, checkWideLayout, checkUnpairedPercent, checkConditionForms,
+        checkDirectives, checkActionObjects, checkWideLayout, checkUnpairedPercent, checkConditionForms,
         checkSynonyms, checkVariables, checkTestedValues, checkStates, checkCommandLoops,
         checkCommandCycles, checkSubstituteKeys, checkNearTestedValues,
         checkCommandsBeforeSets}) {

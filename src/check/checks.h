@@ -31,6 +31,8 @@ void checkMovesLimit(const Facts& facts, Report& report);
 void checkSetBlanks(const Facts& facts, Report& report);
 // unknown-directive, near-directive: texts that print instead of acting.
 void checkDirectives(const Facts& facts, Report& report);
+// action-object: objects among the elements of an action.
+void checkActionObjects(const Facts& facts, Report& report);
 // wide-layout: printed texts whose layout folding breaks.
 void checkWideLayout(const Facts& facts, Report& report);
 // unpaired-percent: texts and conditions with a "%" left alone.

@@ -202,7 +202,13 @@ class Collector : public TreeVisitor {
       noteText(action, path);
     } else if (action.isArray()) {
       for (Json::ArrayIndex i = 0; i < action.size(); ++i) {
-        walkAction(action[i], facts_.paths.element(path, i));
+        const Json::Value& element = action[i];
+        if (element.isObject()) {
+          facts_.actionObjects.push_back(
+              ActionObjectFact{offsetOf(element), facts_.paths.element(path, i)});
+        } else {
+          walkAction(element, facts_.paths.element(path, i));
+        }
       }
     }
   }

@@ -98,6 +98,12 @@ struct TextFact {
   bool unpairedPercent;
 };
 
+// An object among the elements of an action, which play prints as "...".
+struct ActionObjectFact {
+  std::size_t offset;
+  PathId path;
+};
+
 // A variable read by a text or a condition, or set by an s:.
 struct VariableUse {
   std::string name;
@@ -172,6 +178,7 @@ struct Facts {
   std::vector<NotOverlayFact> notOverlays;
   std::vector<ConditionFact> ifs;  // the "*if*" of each overlay that has one
   std::vector<TextFact> texts;
+  std::vector<ActionObjectFact> actionObjects;
   std::vector<CommandFact> commands;
   std::vector<SetFact> sets;
   // An s: whose name is built from references: any variable may be set.

@@ -98,6 +98,16 @@ void checkDirectives(const Facts& facts, Report& report) {
   }
 }
 
+void checkActionObjects(const Facts& facts, Report& report) {
+  for (const ActionObjectFact& object : facts.actionObjects) {
+    report.add(Severity::kWarning, object.offset, object.path,
+               "this element of an action is an object, which play prints as \"...\": an"
+               " action holds texts and arrays of texts, while words, defaults and overlays"
+               " belong in a command node",
+               "action-object");
+  }
+}
+
 void checkWideLayout(const Facts& facts, Report& report) {
   for (const TextFact& text : facts.texts) {
     std::string_view printed;
