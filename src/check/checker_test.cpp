@@ -83,8 +83,8 @@ TEST(CheckGame, FollowsKeyNormalization) {
       {"repeat and collision",
        R"({"synonyms":[],"game":{"Go":1,"go":2,"Go":3}})",
        "case-collision@1:31 duplicate-key@1:38"},
-      {"objects in nested arrays keep their case",
-       R"({"synonyms":[],"start":[["x",{"A":1,"a":2}]]})", ""},
+      {"objects in nested arrays keep their case, and are no action",
+       R"({"synonyms":[],"start":[["x",{"A":1,"a":2}]]})", "action-object@1:30"},
       {"top level collides too", R"({"synonyms":[],"Start":"a","start":"b"})",
        "case-collision@1:28"},
   };

@@ -272,8 +272,9 @@ void checkCommandsBeforeSets(const Facts& facts, Report& report) {
       keyGuards;
   if (!facts.commands.empty()) {
     for (const MemberFact& member : facts.members) {
-      if (member.key.empty()) continue;
-      auto& guards = keyGuards[member.key];
+      const std::string_view key = facts.paths.key(member.path);
+      if (key.empty() || member.condition == 0) continue;
+      auto& guards = keyGuards[key];
       std::set<std::string_view> named;
       for (std::size_t step = member.condition; step != 0;
            step = facts.conditionChain[step].before) {

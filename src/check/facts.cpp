@@ -68,13 +68,12 @@ class Collector : public TreeVisitor {
     // Under a misspelt *status*, an "*if*" is part of the same mistake.
     if (parent.misspelt && member.key == kIfKey) return false;
     const PathId path = facts_.paths.member(parent.path, member.key);
-    MemberFact fact{member.key, &member.value, keyOffset(facts_, member.value), path,
-                    condition_,  member.inDefault,  LineCut::kNone, 0};
+    MemberFact fact{&member.value, path, condition_, member.inDefault, LineCut::kNone, 0};
     Frame frame{path, typedLine_.size(), typedLength_, false, condition_, false, false, {}, {}};
     frame.misspelt = (isReservedForm(member.key) || nearReservedWord(member.key) != nullptr) &&
                      synonymWords_.count(member.key) == 0;
     if (!member.key.empty()) fact.cut = typeWord(member.key);
-    fact.lineLength = typedLength_;
+    fact.lineLength = static_cast<std::uint32_t>(typedLength_);
     facts_.members.push_back(fact);
     frames_.push_back(frame);
     if (!member.value.isNull() && !member.value.isObject()) walkRootAction(member.value, path);
@@ -164,8 +163,8 @@ class Collector : public TreeVisitor {
 
   void noteCondition(const Json::Value& condition, PathId overlayPath) {
     const PathId path = facts_.paths.member(overlayPath, kIfKey);
-    ConditionFact fact{&condition, offsetOf(condition), keyOffset(facts_, condition), path,
-                       std::string_view(), condition.isString(), false};
+    ConditionFact fact{&condition, offsetOf(condition), path, std::string_view(),
+                       condition.isString(), false};
     if (!fact.isText) {
       facts_.ifs.push_back(fact);
       return;
@@ -215,22 +214,21 @@ class Collector : public TreeVisitor {
 
   void noteText(const Json::Value& value, PathId path) {
     const std::string text = value.asString();
-    const std::string_view whole = viewOf(value);
-    TextFact fact{whole, offsetOf(value), path, 0, whole, false};
+    TextFact fact{&value, path, 0, false};
+    const std::size_t offset = offsetOf(value);
     Directive directive;
     TextReferences references;
     if (parseDirective(text, &directive)) {
       references = scanReferences(directive.body);
       fact.letter = directive.letter;
-      fact.body = whole.substr(2, directive.body.size());
       if (directive.letter == kSetLetter) {
-        noteSet(fact.body, fact.offset, path);
+        noteSet(fact.body(), offset, path);
       } else if (directive.letter == kCommandLetter) {
         // The line may run actions that change any variable.
         actionValues_.clear();
         afterCommand_ = true;
         if (directive.body.find('%') == std::string::npos) {
-          facts_.commands.push_back(CommandFact{directive.body, fact.offset, path, condition_,
+          facts_.commands.push_back(CommandFact{directive.body, offset, path, condition_,
                                                 effect_, rootAction_, facts_.sets.size()});
         }
       }
@@ -239,7 +237,7 @@ class Collector : public TreeVisitor {
     }
     fact.unpairedPercent = references.unpairedPercent;
     facts_.texts.push_back(fact);
-    noteReads(references, fact.offset, path);
+    noteReads(references, offset, path);
   }
 
   void noteSet(std::string_view body, std::size_t offset, PathId path) {
@@ -363,10 +361,10 @@ void makeTables(Facts& facts) {
     substitutes.insert(entry.first);
   }
   for (const MemberFact& member : facts.members) {
-    facts.treeKeys.insert(member.key);
-    if (!member.key.empty() && facts.synonymWords.count(member.key) == 0 &&
-        substitutes.count(member.key) != 0) {
-      facts.substituteKeys.emplace(member.key, &member);
+    const std::string_view key = facts.paths.key(member.path);
+    facts.treeKeys.insert(key);
+    if (!key.empty() && facts.synonymWords.count(key) == 0 && substitutes.count(key) != 0) {
+      facts.substituteKeys.emplace(key, &member);
     }
   }
   if (facts.anyNameSet) facts.assignable.addAnyName();

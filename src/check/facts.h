@@ -8,12 +8,14 @@
 #define CHECK_FACTS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include <deque>
 
 #include <json/value.h>
 
@@ -44,22 +46,22 @@ struct TopMemberFact {
 
 // Why the shortest line that holds the words of a member's path is cut by
 // the console, at the first member on the path where it is.
-enum class LineCut { kNone, kNul, kLongKey, kLongPath };
+enum class LineCut : unsigned char { kNone, kNul, kLongKey, kLongPath };
 
 // A member of the command tree as written, word or "" default, in document
 // order; *status* members are told as overlays instead.
 struct MemberFact {
-  std::string_view key;
   const Json::Value* value;  // null as written for a null member
-  std::size_t offset;        // where its key stands
-  PathId path;
+  PathId path;               // its key is paths.key(path)
   // The innermost overlay condition around it, in Facts::conditionChain.
   std::size_t condition;
   // It stands in the object of a "" default (or an overlay of it), whose
   // members matching never reads.
   bool inDefault;
   LineCut cut;
-  std::size_t lineLength;  // the shortest line's length, with kLongPath
+  // The shortest line's length, with kLongKey and kLongPath; it is never
+  // longer than the file.
+  std::uint32_t lineLength;
 };
 
 // An overlay object of a *status* member, active or not.
@@ -80,8 +82,7 @@ struct NotOverlayFact {
 // The "*if*" of an overlay.
 struct ConditionFact {
   const Json::Value* value;
-  std::size_t offset;     // the value's place
-  std::size_t keyOffset;  // where "*if*" stands
+  std::size_t offset;  // the value's place
   PathId path;
   std::string_view text;  // as written, when it is a text
   bool isText;
@@ -90,12 +91,26 @@ struct ConditionFact {
 
 // One text of an action: a directive or a text to print.
 struct TextFact {
-  std::string_view text;  // whole, as the document keeps it
-  std::size_t offset;
+  const Json::Value* value;
   PathId path;
-  char letter;            // the directive's letter, lower-cased; 0 for a printed text
-  std::string_view body;  // after the colon, up to the first NUL
+  char letter;  // the directive's letter, lower-cased; 0 for a printed text
   bool unpairedPercent;
+
+  std::size_t offset() const { return static_cast<std::size_t>(value->getOffsetStart()); }
+  // The text whole, as the document keeps it.
+  std::string_view text() const {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    value->getString(&begin, &end);
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+  }
+
+  // A directive's text after the colon, up to the first NUL; a printed
+  // text whole.
+  std::string_view body() const {
+    const std::string_view whole = text();
+    return letter == 0 ? whole : whole.substr(2, whole.find('\0', 2) - 2);
+  }
 };
 
 // An object among the elements of an action, which play prints as "...".
@@ -173,17 +188,17 @@ struct Facts {
 
   std::vector<TopMemberFact> topMembers;
   std::vector<SynonymEntryFact> synonymEntries;
-  std::vector<MemberFact> members;
-  std::vector<OverlayFact> overlays;
+  std::deque<MemberFact> members;
+  std::deque<OverlayFact> overlays;
   std::vector<NotOverlayFact> notOverlays;
   std::vector<ConditionFact> ifs;  // the "*if*" of each overlay that has one
-  std::vector<TextFact> texts;
+  std::deque<TextFact> texts;
   std::vector<ActionObjectFact> actionObjects;
   std::vector<CommandFact> commands;
-  std::vector<SetFact> sets;
+  std::deque<SetFact> sets;
   // An s: whose name is built from references: any variable may be set.
   bool anyNameSet = false;
-  std::vector<VariableUse> reads;
+  std::deque<VariableUse> reads;
   std::vector<WrittenValue> tested;  // conditions name=value written out, in order
   std::vector<Assignment> conditionChain;
   std::vector<Assignment> effectChain;
@@ -206,6 +221,9 @@ struct Facts {
 // Where the key of the member whose value is value stands; else the value's
 // own place.
 std::size_t keyOffset(const Facts& facts, const Json::Value& value);
+inline std::size_t keyOffset(const Facts& facts, const MemberFact& member) {
+  return keyOffset(facts, *member.value);
+}
 
 // Walks the document that loadGameText made of text, with its synonyms.
 Facts collectFacts(const std::string& text, const Json::Value& document,

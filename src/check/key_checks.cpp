@@ -71,7 +71,7 @@ void checkTopLevelMembers(const Facts& facts, Report& report) {
     if (member.value->isNull()) {
       report.add(Severity::kWarning, member.offset, member.path, kNullMember, "null-member");
     }
-    const std::string_view key = member.key;
+    const std::string_view key = facts.paths.key(member.path);
     if (key == "synonyms" || key == "start" || key == "end" || key == "game") continue;
     const char* meant = closeWord(key, {"synonyms", "start", "end", "game"});
     report.add(Severity::kWarning, member.offset, member.path,
@@ -85,7 +85,7 @@ void checkTopLevelMembers(const Facts& facts, Report& report) {
 
 void checkKeyWords(const Facts& facts, Report& report) {
   for (const MemberFact& member : facts.members) {
-    const std::string_view key = member.key;
+    const std::string_view key = facts.paths.key(member.path);
     const bool reserved = isReservedForm(key);
     const char* nearReserved = reserved ? nullptr : nearReservedWord(key);
     const bool delimited = !key.empty() && findDelimiter(key) != std::string::npos;
@@ -93,7 +93,7 @@ void checkKeyWords(const Facts& facts, Report& report) {
       continue;
     }
     if (reserved && key == kIfKey) {
-      report.add(Severity::kWarning, member.offset, member.path,
+      report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                  "\"*if*\" is a condition only directly inside an overlay of \"*status*\"; here"
                  " it is a word key that no typed word can equal, and the members beside it"
                  " are always active (move them and the condition into \"*status*\":"
@@ -101,20 +101,20 @@ void checkKeyWords(const Facts& facts, Report& report) {
                  "misplaced-if");
     } else if (reserved) {
       const char* meant = closeReservedWord(key);
-      report.add(Severity::kWarning, member.offset, member.path,
+      report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                  "the only reserved words are \"*status*\" and \"*if*\"; this key is a word"
                  " that no typed word can equal" +
                      (meant != nullptr ? std::string("; did you mean ") + quoteText(meant) + "?"
                                        : std::string()),
                  "unknown-reserved-word");
     } else if (nearReserved != nullptr) {
-      report.add(Severity::kWarning, member.offset, member.path,
+      report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                  std::string("no typed word can equal this key, which holds \"*\"; a reserved"
                              " word starts and ends with \"*\": did you mean ") +
                      quoteText(nearReserved) + "?",
                  "near-reserved-word");
     } else {
-      report.add(Severity::kWarning, member.offset, member.path,
+      report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                  "no typed word can equal this key, which holds the delimiter " +
                      delimiterIn(key) + ", and no synonym has it as its word",
                  "untypable-key");
@@ -126,7 +126,7 @@ void checkUntypablePaths(const Facts& facts, Report& report) {
   const std::string kept = std::to_string(Console::kLineBufferSize - 1);
   for (const MemberFact& member : facts.members) {
     if (member.cut == LineCut::kNone) continue;
-    report.add(Severity::kWarning, member.offset, member.path,
+    report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                [kept, cut = member.cut, length = member.lineLength] {
                  if (cut == LineCut::kNul) {
                    return std::string(
@@ -150,7 +150,7 @@ void checkUntypablePaths(const Facts& facts, Report& report) {
 void checkAbsentMembers(const Facts& facts, Report& report) {
   for (const MemberFact& member : facts.members) {
     if (member.value->isNull()) {
-      report.add(Severity::kWarning, member.offset, member.path, kNullMember, "null-member");
+      report.add(Severity::kWarning, keyOffset(facts, member), member.path, kNullMember, "null-member");
     }
   }
   for (const NotOverlayFact& status : facts.notOverlays) {
@@ -174,7 +174,7 @@ void checkAbsentMembers(const Facts& facts, Report& report) {
 void checkDefaultMembers(const Facts& facts, Report& report) {
   for (const MemberFact& member : facts.members) {
     if (!member.inDefault || member.value->isNull()) continue;
-    report.add(Severity::kWarning, member.offset, member.path,
+    report.add(Severity::kWarning, keyOffset(facts, member), member.path,
                "no typed line can reach this key: it stands in the object of a \"\" default,"
                " and matching takes a default as an action, never reading its members; move"
                " the key up beside the \"\"",
@@ -187,7 +187,7 @@ void checkSubstituteKeys(const Facts& facts, Report& report) {
     const std::string_view canonical = facts.synonyms->find(std::string(entry.first))->second;
     // A canonical word that is no key: the entry is reported as reversed.
     if (facts.treeKeys.count(canonical) == 0) continue;
-    report.add(Severity::kWarning, entry.second->offset, entry.second->path,
+    report.add(Severity::kWarning, keyOffset(facts, *entry.second), entry.second->path,
                [key = entry.first, canonical] {
                  return "this key is a substitute of " + quoteText(canonical) +
                         " in the synonym table: a typed " + quoteText(canonical) +

@@ -32,6 +32,9 @@ class PathTable {
 
   Id parent(Id id) const { return steps_[id].parent; }
 
+  // The key of a member step.
+  std::string_view key(Id id) const { return std::string_view(steps_[id].key, steps_[id].size); }
+
   // The step's key when it is a word that a line must hold to reach the
   // path's value: a key below the top-level member, no part of an overlay.
   // Else "" (as for the "" key itself).

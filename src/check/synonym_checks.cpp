@@ -25,16 +25,16 @@ void checkSynonyms(const Facts& facts, Report& report) {
     }
     if (reversed != nullptr) {
       report.add(Severity::kWarning, entry.wordOffset, entry.wordPath,
-                 [&report, &entry, reversed, reversedKey] {
+                 [&facts, &report, &entry, reversed, reversedKey] {
                    return quoteText(entry.word) +
                           " is no key anywhere in the command tree, while its substitute " +
                           quoteText(reversedKey) + " is one (at " +
-                          report.lineAndColumn(reversed->offset) +
+                          report.lineAndColumn(keyOffset(facts, *reversed)) +
                           "): the entry seems written the wrong way round; the word is the"
                           " key, the substitutes are what a player may type instead";
                  },
                  "reversed-synonym");
-      report.relate({reversed->offset});
+      report.relate({keyOffset(facts, *reversed)});
     } else if (facts.treeKeys.count(word) == 0) {
       report.add(Severity::kWarning, entry.wordOffset, entry.wordPath,
                  [&entry] {

@@ -32,7 +32,7 @@ bool isKnownLetter(char letter) {
 // a p: or an e:.
 bool printedPart(const TextFact& text, std::string_view* printed) {
   if (text.letter != 0 && text.letter != kPauseLetter && text.letter != kEndLetter) return false;
-  *printed = text.body;
+  *printed = text.body();
   return true;
 }
 
@@ -77,8 +77,8 @@ void checkSetBlanks(const Facts& facts, Report& report) {
 void checkDirectives(const Facts& facts, Report& report) {
   for (const TextFact& text : facts.texts) {
     if (text.letter != 0 && !isKnownLetter(text.letter)) {
-      report.add(Severity::kNote, text.offset, text.path,
-                 [letters = std::string(text.text.substr(0, 2))] {
+      report.add(Severity::kNote, text.offset(), text.path,
+                 [letters = std::string(text.text().substr(0, 2))] {
                    return quoteText(letters) + " is no directive (only " + directiveNames() +
                           " are), so the text after the colon is printed";
                  },
@@ -86,9 +86,9 @@ void checkDirectives(const Facts& facts, Report& report) {
       continue;
     }
     if (text.letter != 0) continue;
-    const std::string_view near = nearDirective(text.text);
+    const std::string_view near = nearDirective(text.text());
     if (near.empty()) continue;
-    report.add(Severity::kWarning, text.offset, text.path,
+    report.add(Severity::kWarning, text.offset(), text.path,
                [written = std::string(near)] {
                  return "the text starts with " + quoteText(written) +
                         ", which is no directive, so the whole text is printed; did you mean " +
@@ -114,7 +114,7 @@ void checkWideLayout(const Facts& facts, Report& report) {
     if (!printedPart(text, &printed)) continue;
     const WideLayout wide = findWideLayout(printed);
     if (wide.line == 0) continue;
-    report.add(Severity::kWarning, text.offset, text.path,
+    report.add(Severity::kWarning, text.offset(), text.path,
                [wide, whole = printed.find('\n') == std::string_view::npos] {
                  return (whole ? std::string("this text")
                                : "line " + std::to_string(wide.line) + " of this text") +
@@ -131,7 +131,7 @@ void checkUnpairedPercent(const Facts& facts, Report& report) {
   const char* const detail = "the text has an unpaired \"%\"; it and what follows it stay as written";
   for (const TextFact& text : facts.texts) {
     if (text.unpairedPercent) {
-      report.add(Severity::kWarning, text.offset, text.path, detail, "unpaired-percent");
+      report.add(Severity::kWarning, text.offset(), text.path, detail, "unpaired-percent");
     }
   }
   for (const ConditionFact& condition : facts.ifs) {
@@ -150,7 +150,7 @@ void checkConditionForms(const Facts& facts, Report& report) {
   }
   for (const ConditionFact& condition : facts.ifs) {
     if (!condition.isText) {
-      report.add(Severity::kWarning, condition.keyOffset, condition.path,
+      report.add(Severity::kWarning, keyOffset(facts, *condition.value), condition.path,
                  std::string("the condition is ") + kindName(*condition.value) +
                      ", not a text of the form name=value, so the overlay is never active",
                  "bad-condition");
