@@ -242,3 +242,61 @@ TEST(CheckGame, WritesAtMostTheCapOfEachCodeAndCountsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The places that each finding's message names, as "code@line:column>line:column..." words.
+std::string relatedOf(const std::string& text) {
+  const LineIndex lines(text);
+  const auto place = [&lines](std::size_t offset) {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    lines.locate(offset, &line, &column);
+    return std::to_string(line) + ":" + std::to_string(column);
+  };
+  std::string result;
+  for (const Finding& finding : findingsIn(text)) {
+    if (finding.related.empty()) continue;
+    if (!result.empty()) result += ' ';
+    result += finding.code + "@" + place(finding.offset);
+    for (const std::size_t offset : finding.related) result += ">" + place(offset);
+  }
+  return result;
+}
+
+TEST(CheckGame, NamesThePlacesThatMessagesSpeakOf) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string related;
+  };
+  const Case kCases[] = {
+      {"the first of two keys", R"({"synonyms":[],"game":{"a":"x","a":"y"}})",
+       "duplicate-key@1:32>1:24"},
+      {"the key that keeps its value", R"({"synonyms":[],"game":{"look":"x","Look":"y"}})",
+       "case-collision@1:24>1:35"},
+      {"the key of a reversed synonym",
+       R"({"synonyms":[{"word":"gear","subs":["cog"]}],"game":{"cog":"x"}})",
+       "reversed-synonym@1:22>1:54"},
+      {"the word that a substitute was listed under first",
+       R"({"synonyms":[{"word":"a","subs":["x"]},{"word":"b","subs":["x"]}],)"
+       R"("game":{"a":"1","b":"2"}})",
+       "conflicting-synonym@1:60>1:22"},
+      {"the condition a set value is near",
+       R"({"synonyms":[],"start":"s:room=hall","game":{"go":"s:room=Hall",)"
+       R"("*status*":{"*if*":"room=hall","x":"y"}}})",
+       "near-tested-value@1:51>1:84"},
+      {"the s: that comes too late",
+       R"({"synonyms":[],"game":{"go":["c:look","s:room=hall"],)"
+       R"("look":"a","*status*":{"*if*":"room=hall","look":"b"}}})",
+       "command-before-set@1:30>1:39"},
+      {"the other members of a loop",
+       R"({"synonyms":[],"game":{"a":"c:b","b":"c:a"}})", "command-loop@1:28>1:38"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.related, relatedOf(c.game));
+  }
+}
+
+}  // namespace

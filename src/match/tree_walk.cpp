@@ -57,8 +57,8 @@ class Walker {
         word = typedWord(key) ? key : shortestSubstitute(key);
         length += (typed == 0 ? 0 : 1) + word.size();
       }
-      const bool reached =
-          reachable && (key.empty() || (!word.empty() && length < Console::kLineBufferSize));
+      const bool reached = reachable && !value.isNull() &&
+                           (key.empty() || (!word.empty() && length < Console::kLineBufferSize));
       if (visitor_.enterMember(TreeMember{key, value, word, reached, inDefault && written_})) {
         // A default is chosen, never read further.
         if (value.isObject() && (written_ || (reached && !key.empty()))) {

@@ -60,8 +60,9 @@ struct TreeMember {
   // equal it, else its shortest substitute that can; empty for "" and when
   // there is none.
   std::string_view word;
-  // Whether some typed line reaches the member: its path's words, a blank
-  // between each two, fit in one typed line. A default is reached with its node.
+  // Whether some typed line reaches the member: it is not null, and its
+  // path's words, a blank between each two, fit in one typed line. A default
+  // is reached with its node.
   bool reached;
   // Whether the member stands in the object of a "" default, or in an overlay
   // of it: matching chooses that object whole and never reads its members.
