@@ -9,6 +9,7 @@
 #include "check/report.h"
 #include "check/states.h"
 #include "check/text_scan.h"
+#include "game/game.h"
 
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms) {
@@ -25,6 +26,20 @@ std::vector<Finding> checkGame(const std::string& text, const Json::Value& docum
     check(facts, report);
   }
   return report.findings();
+}
+
+Finding loadErrorFinding(const std::string& message) {
+  const std::size_t last = message.find_last_not_of("\r\n");
+  return Finding{Severity::kError, kNoOffset,
+                 last == std::string::npos ? std::string() : message.substr(0, last + 1),
+                 "load-error"};
+}
+
+std::vector<Finding> checkGameBytes(std::string_view bytes) {
+  Game game;
+  std::string message;
+  if (!game.loadBytes(bytes, &message, Game::Text::kKeep)) return {loadErrorFinding(message)};
+  return checkGame(game.text(), game.document(), game.synonyms());
 }
 
 bool stateMap(const std::string& text, const Json::Value& document,

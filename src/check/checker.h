@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <json/value.h>
@@ -20,6 +21,16 @@
 // message names other places has their offsets as related.
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms);
+
+// The finding of a game file that cannot be loaded: thicket's message
+// without its trailing line ends, at no offset.
+Finding loadErrorFinding(const std::string& message);
+
+// The findings about the bytes of one game file, loaded as thicket loads a
+// file: the load error alone when they cannot be loaded, else those of
+// checkGame, whose offsets are offsets into bytes. For a caller that holds
+// a file's text, as an editor does.
+std::vector<Finding> checkGameBytes(std::string_view bytes);
 
 // Writes the state machine of variable in one game as a Graphviz DOT graph
 // into *dot: a node for each value that an s: gives the variable or a

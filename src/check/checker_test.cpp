@@ -300,3 +300,22 @@ TEST(CheckGame, NamesThePlacesThatMessagesSpeakOf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckGameBytes, LoadsAsThicketDoesThenChecks) {
+  const std::string game = R"({"synonyms":[],"game":{"a":"x","a":"y"}})";
+  const std::vector<Finding> findings = checkGameBytes(game);
+  ASSERT_EQ(1u, findings.size());
+  EXPECT_EQ("duplicate-key", findings[0].code);
+  EXPECT_EQ(game.find("\"a\":\"y\""), findings[0].offset);
+
+  const std::vector<Finding> refused = checkGameBytes("[]");
+  ASSERT_EQ(1u, refused.size());
+  EXPECT_EQ(Severity::kError, refused[0].severity);
+  EXPECT_EQ(kNoOffset, refused[0].offset);
+  EXPECT_EQ("load-error", refused[0].code);
+  EXPECT_EQ("Game file must be a JSON object.", refused[0].message);
+}
+
+}  // namespace

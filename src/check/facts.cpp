@@ -393,7 +393,6 @@ std::size_t keyOffset(const Facts& facts, const Json::Value& value) {
 Facts collectFacts(const std::string& text, const Json::Value& document,
                    const SynonymTable& synonyms) {
   Facts facts;
-  facts.text = &text;
   facts.document = &document;
   facts.synonyms = &synonyms;
   facts.objects = scanObjects(text);

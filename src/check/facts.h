@@ -9,13 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <deque>
 
 #include <json/value.h>
 
@@ -177,7 +177,6 @@ struct SynonymEntryFact {
 };
 
 struct Facts {
-  const std::string* text = nullptr;
   const Json::Value* document = nullptr;
   const SynonymTable* synonyms = nullptr;
   PathTable paths;

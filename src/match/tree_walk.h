@@ -2,7 +2,8 @@
 // default, "*status*" holding one overlay or an array of them, "*if*" of any
 // kind, null members. Matching reads overlays through the small helpers;
 // the tools that list what a tree holds (completion, coverage, exploration)
-// walk it with a visitor, so that all see the same reachable tree.
+// walk it with a visitor, so that all see the same reachable tree, and the
+// checker walks it with a visitor told every member written.
 #ifndef MATCH_TREE_WALK_H_
 #define MATCH_TREE_WALK_H_
 
@@ -77,8 +78,9 @@ class TreeVisitor {
 
   // A member of the node or overlay being walked. When this returns true,
   // leaveMember follows, and before it the value's members are walked if
-  // the member is reached, its value is an object and its key is not ""
-  // (a default is chosen, never read further).
+  // its value is an object and, in a walk of what matching reads, the
+  // member is reached and its key is not "" (a default is chosen, never
+  // read further).
   virtual bool enterMember(const TreeMember& member) = 0;
   virtual void leaveMember() {}
 
@@ -86,14 +88,15 @@ class TreeVisitor {
   // condition is null when the overlay can never be active: no "*if*", one
   // that is an array or an object, or one that can never hold an "=". When this
   // returns true, leaveOverlay follows, and before it the overlay's members
-  // are walked if condition is not null: they join their owner only while
-  // it holds.
+  // are walked if condition is not null (in a walk of every member written,
+  // always): they join their owner only while it holds.
   virtual bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
                             const Condition* condition) = 0;
   virtual void leaveOverlay() {}
 
-  // A "*status*" value that holds no overlay (element is kSingleOverlay), or
-  // an element of a "*status*" array that is no object.
+  // In a walk of every member written: a "*status*" value that holds no
+  // overlay (element is kSingleOverlay), or an element of a "*status*"
+  // array that is no object.
   virtual void notOverlay(const Json::Value& value, Json::ArrayIndex element) {
     static_cast<void>(value);
     static_cast<void>(element);
