@@ -1,6 +1,7 @@
 #include "check/authoring.h"
 
 #include "check/spelling.h"
+#include "match/tree_walk.h"
 
 namespace {
 
@@ -18,9 +19,18 @@ bool isBoxDrawingAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+bool isReservedForm(std::string_view key) {
+  return key.size() >= 2 && key.front() == '*' && key.back() == '*';
+}
+
+const char* closeReservedWord(std::string_view key) {
+  // The reserved words: the keys that the tree walk reads as no word.
+  return closeWord(key, {kStatusKey.data(), kIfKey.data()});
+}
+
 const char* nearReservedWord(std::string_view key) {
   if (key.empty() || (key.front() == '*') == (key.back() == '*')) return nullptr;
-  return closeWord(key, {"*status*", "*if*"});
+  return closeReservedWord(key);
 }
 
 std::string_view conditionOperator(std::string_view condition) {

@@ -7,8 +7,14 @@
 #include <cstddef>
 #include <string_view>
 
+// Whether key has the form of a reserved word: it starts and ends with "*".
+bool isReservedForm(std::string_view key);
+
+// The reserved word that key is probably meant to be, or null.
+const char* closeReservedWord(std::string_view key);
+
 // The reserved word that key, a word key starting or ending with "*" but not
-// both, was probably meant to be ("*status" gives "*status*"); else null.
+// both, was probably meant to be (*status gives *status*); else null.
 const char* nearReservedWord(std::string_view key);
 
 // The comparison that a condition is written with when it is none that

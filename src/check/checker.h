@@ -5,23 +5,32 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <json/value.h>
 
 #include "check/finding.h"
+#include "check/report.h"
 #include "game/synonyms.h"
-
-// Findings written for each code of one file. Past it, one finding with the
-// code, at the place of the first one left out, tells how many were left out.
-constexpr std::size_t kMaxFindingsPerCode = 100;
 
 // Returns the findings about one game file, ordered by their place in it, at
 // most kMaxFindingsPerCode of each code and the count of the rest. text is
 // the file as read; document and synonyms are what loadGameText made of that
-// text. Every finding except a load error has an offset.
+// text. Every finding except a load error has an offset; a finding whose
+// message names other places has their offsets as related.
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms);
+
+// The finding of a game file that cannot be loaded: thicket's message
+// without its trailing line ends, at no offset.
+Finding loadErrorFinding(const std::string& message);
+
+// The findings about the bytes of one game file, loaded as thicket loads a
+// file: the load error alone when they cannot be loaded, else those of
+// checkGame, whose offsets are offsets into bytes. For a caller that holds
+// a file's text, as an editor does.
+std::vector<Finding> checkGameBytes(std::string_view bytes);
 
 // Writes the state machine of variable in one game as a Graphviz DOT graph
 // into *dot: a node for each value that an s: gives the variable or a

@@ -83,8 +83,8 @@ TEST(CheckGame, FollowsKeyNormalization) {
       {"repeat and collision",
        R"({"synonyms":[],"game":{"Go":1,"go":2,"Go":3}})",
        "case-collision@1:31 duplicate-key@1:38"},
-      {"objects in nested arrays keep their case",
-       R"({"synonyms":[],"start":[["x",{"A":1,"a":2}]]})", ""},
+      {"objects in nested arrays keep their case, and are no action",
+       R"({"synonyms":[],"start":[["x",{"A":1,"a":2}]]})", "action-object@1:30"},
       {"top level collides too", R"({"synonyms":[],"Start":"a","start":"b"})",
        "case-collision@1:28"},
   };
@@ -239,6 +239,83 @@ TEST(CheckGame, WritesAtMostTheCapOfEachCodeAndCountsTheRest) {
                 std::to_string(kMaxFindingsPerCode) + " are written for each code",
             rest.message);
   EXPECT_EQ("unset-variable", findings.back().code);
+}
+
+}  // namespace
+
+namespace {
+
+// The places that each finding's message names, as "code@line:column>line:column..." words.
+std::string relatedOf(const std::string& text) {
+  const LineIndex lines(text);
+  const auto place = [&lines](std::size_t offset) {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    lines.locate(offset, &line, &column);
+    return std::to_string(line) + ":" + std::to_string(column);
+  };
+  std::string result;
+  for (const Finding& finding : findingsIn(text)) {
+    if (finding.related.empty()) continue;
+    if (!result.empty()) result += ' ';
+    result += finding.code + "@" + place(finding.offset);
+    for (const std::size_t offset : finding.related) result += ">" + place(offset);
+  }
+  return result;
+}
+
+TEST(CheckGame, NamesThePlacesThatMessagesSpeakOf) {
+  struct Case {
+    const char* what;
+    std::string game;
+    std::string related;
+  };
+  const Case kCases[] = {
+      {"the first of two keys", R"({"synonyms":[],"game":{"a":"x","a":"y"}})",
+       "duplicate-key@1:32>1:24"},
+      {"the key that keeps its value", R"({"synonyms":[],"game":{"look":"x","Look":"y"}})",
+       "case-collision@1:24>1:35"},
+      {"the key of a reversed synonym",
+       R"({"synonyms":[{"word":"gear","subs":["cog"]}],"game":{"cog":"x"}})",
+       "reversed-synonym@1:22>1:54"},
+      {"the word that a substitute was listed under first",
+       R"({"synonyms":[{"word":"a","subs":["x"]},{"word":"b","subs":["x"]}],)"
+       R"("game":{"a":"1","b":"2"}})",
+       "conflicting-synonym@1:60>1:22"},
+      {"the condition a set value is near",
+       R"({"synonyms":[],"start":"s:room=hall","game":{"go":"s:room=Hall",)"
+       R"("*status*":{"*if*":"room=hall","x":"y"}}})",
+       "near-tested-value@1:51>1:84"},
+      {"the s: that comes too late",
+       R"({"synonyms":[],"game":{"go":["c:look","s:room=hall"],)"
+       R"("look":"a","*status*":{"*if*":"room=hall","look":"b"}}})",
+       "command-before-set@1:30>1:39"},
+      {"the other members of a loop",
+       R"({"synonyms":[],"game":{"a":"c:b","b":"c:a"}})", "command-loop@1:28>1:38"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.related, relatedOf(c.game));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckGameBytes, LoadsAsThicketDoesThenChecks) {
+  const std::string game = R"({"synonyms":[],"game":{"a":"x","a":"y"}})";
+  const std::vector<Finding> findings = checkGameBytes(game);
+  ASSERT_EQ(1u, findings.size());
+  EXPECT_EQ("duplicate-key", findings[0].code);
+  EXPECT_EQ(game.find("\"a\":\"y\""), findings[0].offset);
+
+  const std::vector<Finding> refused = checkGameBytes("[]");
+  ASSERT_EQ(1u, refused.size());
+  EXPECT_EQ(Severity::kError, refused[0].severity);
+  EXPECT_EQ(kNoOffset, refused[0].offset);
+  EXPECT_EQ("load-error", refused[0].code);
+  EXPECT_EQ("Game file must be a JSON object.", refused[0].message);
 }
 
 }  // namespace

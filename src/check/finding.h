@@ -19,6 +19,9 @@ struct Finding {
   std::size_t offset;   // byte offset in the file's text, or kNoOffset
   std::string message;  // without the code
   std::string code;     // the stable code, e.g. "null-member"
+  // The offsets of the other places that the message names, such as the
+  // first of two repeated keys; not written by formatFinding.
+  std::vector<std::size_t> related = {};
 };
 
 // Lines and columns of byte offsets in one text, counted from 1 as the JSON

@@ -55,3 +55,34 @@ std::string quoteText(std::string_view head, std::size_t size) {
   quoted.insert(quoted.size() - 1, "...");
   return quoted + " (" + std::to_string(size) + " bytes)";
 }
+
+std::string assignmentText(std::string_view name, std::string_view value) {
+  const auto part = [](std::string_view text) {
+    return text.size() > kQuotedBytes ? quoteText(text) : escapeForDisplay(text);
+  };
+  return part(name) + "=" + part(value);
+}
+
+std::string delimiterIn(std::string_view text) {
+  return quoteText(std::string(1, text[findDelimiter(text)]));
+}
+
+const char* kindName(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::nullValue:
+      return "null";
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+      return "a number";
+    case Json::stringValue:
+      return "a text";
+    case Json::booleanValue:
+      return "a boolean";
+    case Json::arrayValue:
+      return "an array";
+    case Json::objectValue:
+      return "an object";
+  }
+  return "a value";
+}

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <json/value.h>
+
 #include "actions/directive.h"
 #include "match/tokenizer.h"
 
@@ -53,5 +55,15 @@ std::string quoteText(std::string_view text);
 // The same for a text of size bytes that is not at hand whole: head holds
 // its first bytes, at least kQuotedBytes + 1 of them when size is larger.
 std::string quoteText(std::string_view head, std::size_t size);
+
+// name=value, with control bytes escaped; a long name or value is quoted as
+// quoteText quotes it.
+std::string assignmentText(std::string_view name, std::string_view value);
+
+// The first delimiter in text, quoted; text must hold one.
+std::string delimiterIn(std::string_view text);
+
+// The kind of a JSON value as messages name it: "a text", "an array", "null".
+const char* kindName(const Json::Value& value);
 
 #endif  // CHECK_TEXT_SCAN_H_

@@ -43,11 +43,6 @@ const char kUsage[] =
     "Manual: man 1 thicket-check. Every finding and its code is explained in\n"
     "/usr/share/doc/thicket/thicket-check.md.\n";
 
-std::string withoutTrailingLineEnds(const std::string& message) {
-  const std::size_t last = message.find_last_not_of("\r\n");
-  return last == std::string::npos ? std::string() : message.substr(0, last + 1);
-}
-
 // A syntax error names its place as "* Line N, Column M" first of all.
 std::string syntaxErrorPlace(const std::string& message) {
   const std::size_t prefix = std::strlen(kSyntaxErrorPrefix);
@@ -99,9 +94,9 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   Game game;
   std::string message;
   if (!game.load(path, &message, Game::Text::kKeep)) {
-    const Finding finding{Severity::kError, kNoOffset, withoutTrailingLineEnds(message),
-                          "load-error"};
-    writeOut(out, formatFinding(path + syntaxErrorPlace(message), nullptr, finding), writeError);
+    writeOut(out,
+             formatFinding(path + syntaxErrorPlace(message), nullptr, loadErrorFinding(message)),
+             writeError);
     return 1;
   }
   // The document keeps the offsets of its values; the text gives them lines
@@ -125,7 +120,7 @@ int mapFile(const std::string& path, const std::string& variable, std::ostream& 
   std::string message;
   if (!game.load(path, &message, Game::Text::kKeep)) {
     err << "thicket-check: " << escapeForDisplay(path) << ": "
-        << withoutTrailingLineEnds(message) << "\n";
+        << loadErrorFinding(message).message << "\n";
     return 1;
   }
   std::string dot;

@@ -1,7 +1,7 @@
 #include "game/tree_shape.h"
 
 bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition) {
-  const Json::Value* value = overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
+  const Json::Value* value = conditionOf(overlay);
   if (value == nullptr || value->isArray() || value->isObject()) return false;
   const char* begin = nullptr;
   const char* end = nullptr;

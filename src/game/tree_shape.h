@@ -23,6 +23,11 @@ inline const Json::Value* statusOf(const Json::Value& node) {
   return node.find(kStatusKey.data(), kStatusKey.data() + kStatusKey.size());
 }
 
+// The "*if*" member of an overlay object as written, or null when it has none.
+inline const Json::Value* conditionOf(const Json::Value& overlay) {
+  return overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
+}
+
 // The key of the member at it.
 inline std::string_view memberKey(const Json::Value::const_iterator& it) {
   const char* end = nullptr;

@@ -20,7 +20,8 @@ bool typedWord(std::string_view word) {
 
 class Walker {
  public:
-  Walker(const SynonymTable& synonyms, TreeVisitor& visitor) : visitor_(visitor) {
+  Walker(const SynonymTable& synonyms, TreeVisitor& visitor, WalkScope scope)
+      : visitor_(visitor), written_(scope == WalkScope::kWritten) {
     for (const auto& [substitute, word] : synonyms) {
       if (!typedWord(substitute)) continue;
       const auto shortest = shortestSubstitute_.emplace(word, substitute).first;
@@ -29,59 +30,90 @@ class Walker {
   }
 
   // Walks the members of node, an object whose path takes typed bytes of a
-  // line.
-  void walkNode(const Json::Value& node, std::size_t typed) {
+  // line; inOverlay when node is an overlay, whose "*if*" is its condition
+  // and no word. reachable when some typed line reaches node; inDefault when
+  // node is the object of a "" default or an overlay of it.
+  void walkNode(const Json::Value& node, std::size_t typed, bool inOverlay, bool reachable,
+                bool inDefault) {
     for (auto it = node.begin(); it != node.end(); ++it) {
       const Json::Value& value = *it;
-      // A null member is a missing one.
-      if (value.isNull()) continue;
       const std::string_view key = memberKey(it);
       if (key == kStatusKey) {
-        forEachOverlay(value, [&](const Json::Value& overlay, Json::ArrayIndex element) {
-          std::string text;
-          Condition condition;
-          // A condition with no "=" and no reference to make one never holds.
-          const bool active = readCondition(overlay, &text, &condition) &&
-                              (condition.split || condition.substituted);
-          if (visitor_.enterOverlay(overlay, element, active ? &condition : nullptr)) {
-            if (active) walkNode(overlay, typed);
-            visitor_.leaveOverlay();
-          }
-        });
+        walkStatus(value, typed, reachable, inDefault);
         continue;
       }
-      // "*if*" is a condition in an overlay and no word anywhere.
-      if (key == kIfKey) continue;
+      // A null member is a missing one.
+      if (value.isNull() && !written_) continue;
+      // "*if*" is an overlay's condition, and no word anywhere: the checker
+      // hears of one written elsewhere.
+      if (key == kIfKey && (inOverlay || !written_)) continue;
       std::string_view word;
       std::size_t length = typed;
-      if (!key.empty()) {
+      if (!key.empty() && !isReservedKey(key)) {
         word = typedWord(key) ? key : shortestSubstitute(key);
         length += (typed == 0 ? 0 : 1) + word.size();
       }
-      const bool reached =
-          key.empty() || (!word.empty() && length < Console::kLineBufferSize);
-      if (visitor_.enterMember(TreeMember{key, value, word, reached})) {
-        if (reached && value.isObject() && !key.empty()) walkNode(value, length);
+      const bool reached = reachable && !value.isNull() &&
+                           (key.empty() || (!word.empty() && length < Console::kLineBufferSize));
+      if (visitor_.enterMember(TreeMember{key, value, word, reached, inDefault && written_})) {
+        // A default is chosen, never read further.
+        if (value.isObject() && (written_ || (reached && !key.empty()))) {
+          walkNode(value, length, false, reached && !key.empty(), key.empty());
+        }
         visitor_.leaveMember();
       }
     }
   }
 
  private:
+  // The overlays that status, the value of a "*status*" member, holds.
+  void walkStatus(const Json::Value& status, std::size_t typed, bool reachable, bool inDefault) {
+    if (status.isArray()) {
+      Json::ArrayIndex i = 0;
+      for (const Json::Value& element : status) {
+        if (element.isObject()) {
+          walkOverlay(element, i, typed, reachable, inDefault);
+        } else if (written_) {
+          visitor_.notOverlay(element, i);
+        }
+        ++i;
+      }
+    } else if (status.isObject()) {
+      walkOverlay(status, kSingleOverlay, typed, reachable, inDefault);
+    } else if (written_) {
+      visitor_.notOverlay(status, kSingleOverlay);
+    }
+  }
+
+  void walkOverlay(const Json::Value& overlay, Json::ArrayIndex element, std::size_t typed,
+                   bool reachable, bool inDefault) {
+    std::string text;
+    Condition condition;
+    // A condition with no "=" and no reference to make one never holds.
+    const bool active = readCondition(overlay, &text, &condition) &&
+                        (condition.split || condition.substituted);
+    if (visitor_.enterOverlay(overlay, element, active ? &condition : nullptr)) {
+      if (active || written_) walkNode(overlay, typed, true, reachable, inDefault);
+      visitor_.leaveOverlay();
+    }
+  }
+
   std::string_view shortestSubstitute(std::string_view key) const {
     const auto it = shortestSubstitute_.find(std::string(key));
     return it != shortestSubstitute_.end() ? std::string_view(it->second) : std::string_view();
   }
 
   TreeVisitor& visitor_;
+  const bool written_;
   // The shortest typed word that stands for each canonical word.
   std::unordered_map<std::string, std::string_view> shortestSubstitute_;
 };
 
 }  // namespace
 
-void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor) {
+void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor,
+              WalkScope scope) {
   if (!tree.isObject()) return;
-  Walker walker(synonyms, visitor);
-  walker.walkNode(tree, 0);
+  Walker walker(synonyms, visitor, scope);
+  walker.walkNode(tree, 0, false, true, false);
 }

@@ -69,11 +69,10 @@ const std::vector<Case>& cases() {
        "look|", "look ", "R1 ", "bad-condition "},
       {"*if* with a reference", "", R"({"*status*": {"*if*": "v=%v%", "seen": "R1"}})",
        "seen|", "seen ", "R1 ", ""},
-      // The checker says nothing of the members of an object that is a
-      // default, which no line reaches.
+      // The members of an object that is a default are read by no line.
       {"\"\" keys, and an object as a default",
        "", R"({"": "R1", "open": {"": "R2", "door": "R3"}, "x": {"": {"deep": "U1"}}})",
-       "open|open door|x|", "door open x ", "R1 R2 R3 ", ""},
+       "open|open door|x|", "door open x ", "R1 R2 R3 ", "default-member "},
       {"null members", "", R"({"gone": null, "look": {"up": null, "": "R1"}})",
        "look|", "look ", "R1 ", "null-member null-member "},
       {"a key over 1023 bytes", "", R"({")" + kLong + R"(": "U1", "look": "R1"})",

@@ -1,0 +1,181 @@
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "check/checks.h"
+#include "check/text_scan.h"
+#include "check/values.h"
+#include "game/normalize.h"
+
+void checkVariables(const Facts& facts, Report& report) {
+  // "remainder" is set by matching before every chosen action.
+  std::set<std::string_view> setNames{"remainder"};
+  std::set<std::string_view> readNames{"remainder"};
+  for (const SetFact& set : facts.sets) setNames.insert(set.name);
+  for (const VariableUse& use : facts.reads) readNames.insert(use.name);
+  for (const VariableUse& use : facts.reads) {
+    if (setNames.count(use.name) != 0) continue;
+    report.add(Severity::kWarning, use.offset, use.path,
+               [&use] {
+                 return "the variable " + quoteText(use.name) +
+                        " is read, but no s: directive sets it";
+               },
+               "unset-variable");
+  }
+  for (const SetFact& set : facts.sets) {
+    if (readNames.count(set.name) != 0) continue;
+    report.add(Severity::kWarning, set.offset, set.path,
+               [&set] {
+                 return "the variable " + quoteText(set.name) + " is set, but nothing reads it";
+               },
+               "unread-variable");
+  }
+}
+
+void checkTestedValues(const Facts& facts, Report& report) {
+  const AssignableValues& assignable = facts.assignable;
+  for (const WrittenValue& test : facts.tested) {
+    const bool nameBlank = hasOuterBlank(test.name);
+    const bool valueBlank = hasOuterBlank(test.value) && !assignable.canHold(test.name, test.value);
+    if (nameBlank || valueBlank) {
+      report.add(Severity::kWarning, test.offset, test.path,
+                 [&test, nameBlank, valueBlank] {
+                   std::string detail;
+                   if (nameBlank) {
+                     detail = "the name " + quoteText(test.name) + " " + outerBlanks(test.name);
+                   }
+                   if (valueBlank) {
+                     detail += std::string(nameBlank ? " and " : "") + "the value " +
+                               quoteText(test.value) + " " + outerBlanks(test.value);
+                   }
+                   const std::string fixed =
+                       std::string(trimBlanks(test.name)) + "=" +
+                       std::string(valueBlank ? trimBlanks(test.value) : test.value);
+                   return detail +
+                          "; blanks belong to the names and values they touch, so write " +
+                          quoteText(fixed) + " unless the blanks are meant";
+                 },
+                 "stray-blank");
+      continue;
+    }
+    if (test.name == "remainder" || !assignable.isSet(test.name) ||
+        assignable.canHold(test.name, test.value)) {
+      continue;
+    }
+    const std::string_view* near = assignable.nearValue(test.name, test.value);
+    report.add(Severity::kWarning, test.offset, test.path,
+               [&assignable, &test, near] {
+                 const std::string tested = assignmentText(test.name, test.value);
+                 if (near != nullptr) {
+                   return "the game sets " + assignmentText(test.name, *near) + ", never " +
+                          tested +
+                          "; values compare exactly, letter case and blanks included, so the"
+                          " overlay is never active";
+                 }
+                 const std::set<std::string_view>& given = assignable.valuesOf(test.name);
+                 std::string detail = "no s: directive sets " + tested + " (the game gives " +
+                                      quoteText(test.name) + " only ";
+                 std::size_t listed = 0;
+                 const std::size_t shown = given.size() <= 5 ? given.size() : 3;
+                 for (const std::string_view value : given) {
+                   if (listed == shown) break;
+                   detail += (listed == 0 ? "" : listed + 1 == given.size() ? " and " : ", ") +
+                             quoteText(value);
+                   ++listed;
+                 }
+                 if (given.size() > listed) {
+                   detail += " and " + std::to_string(given.size() - listed) + " more";
+                 }
+                 return detail + "), so the overlay is never active";
+               },
+               "never-set-value");
+  }
+}
+
+void checkStates(const Facts& facts, Report& report) {
+  if (facts.movesCapped != facts.sets.size()) return;
+  const AssignableValues& assignable = facts.assignable;
+  // Per variable: the values reached, and the values each value is set from.
+  struct Machine {
+    ValueSet reached;
+    std::unordered_map<std::string_view, ValueSet> fromOf;
+  };
+  std::unordered_map<std::string_view, Machine> machines;
+  for (const WrittenValue& test : facts.tested) {
+    if (test.value.empty() || test.name == "remainder" || assignable.isAnything(test.name) ||
+        !assignable.isSet(test.name) || !assignable.canHold(test.name, test.value)) {
+      continue;
+    }
+    auto it = machines.find(test.name);
+    if (it == machines.end()) {
+      it = machines.emplace(test.name, Machine()).first;
+      it->second.reached = facts.moves.reachable(test.name);
+      for (const Move& move : facts.moves.movesOf(test.name)) {
+        if (!move.fromAny) it->second.fromOf[move.to].insert(move.from);
+      }
+    }
+    if (it->second.reached.count(test.value) != 0) continue;
+    // The values it is set from; none of them is reached either.
+    const ValueSet& from = it->second.fromOf[test.value];
+    std::vector<std::string_view> named;
+    for (const std::string_view value : from) {
+      if (named.size() == 3) break;
+      named.push_back(value);
+    }
+    report.add(Severity::kWarning, test.offset, test.path,
+               [&test, named = std::move(named), count = from.size()] {
+                 std::string detail = "no chain of s: directives from the start reaches " +
+                                      assignmentText(test.name, test.value) +
+                                      ": the game sets it only while " + quoteText(test.name) +
+                                      " holds ";
+                 for (std::size_t listed = 0; listed < named.size(); ++listed) {
+                   detail += (listed == 0 ? "" : listed + 1 == count ? " or " : ", ") +
+                             quoteText(named[listed]);
+                 }
+                 if (count > named.size()) {
+                   detail += " or " + std::to_string(count - named.size()) + " more";
+                 }
+                 return detail + ", and no chain reaches " + (count == 1 ? "that" : "those") +
+                        " either, so the overlay is never active";
+               },
+               "unreachable-value");
+  }
+}
+
+void checkNearTestedValues(const Facts& facts, Report& report) {
+  // Per name: the tested values by their form without case and outer blanks.
+  std::map<std::string_view, std::map<std::string, const WrittenValue*>> tested;
+  std::set<std::pair<std::string_view, std::string_view>> exact;
+  for (const WrittenValue& test : facts.tested) {
+    exact.emplace(test.name, test.value);
+    std::string folded(trimBlanks(test.value));
+    tested[test.name].emplace(lowercaseInPlace(folded), &test);
+  }
+  for (const SetFact& set : facts.sets) {
+    if (!set.literal || exact.count({set.name, set.value}) != 0) continue;
+    const auto byName = tested.find(set.name);
+    if (byName == tested.end()) continue;
+    std::string folded(trimBlanks(set.value));
+    const auto near = byName->second.find(lowercaseInPlace(folded));
+    // A tested value that nothing sets is reported at the test.
+    if (near == byName->second.end() ||
+        !facts.assignable.canHold(set.name, near->second->value)) {
+      continue;
+    }
+    const WrittenValue* test = near->second;
+    report.add(Severity::kWarning, set.offset, set.path,
+               [&report, &set, test] {
+                 return "this s: gives " + quoteText(set.name) + " the value " +
+                        quoteText(set.value) + ", which no condition tests, while the condition at " +
+                        report.lineAndColumn(test->offset) + " tests " +
+                        assignmentText(test->name, test->value) +
+                        "; values compare exactly, letter case and blanks included, so write " +
+                        quoteText("s:" + assignmentText(set.name, test->value)) +
+                        " unless the difference is meant";
+               },
+               "near-tested-value");
+    report.relate({test->offset});
+  }
+}
