@@ -16,7 +16,9 @@
 namespace {
 
 const Json::Value* gameTree(const Facts& facts) {
-  return facts.document->isObject() ? facts.document->find("game", "game" + 4) : nullptr;
+  constexpr std::string_view kGame = "game";
+  return facts.document->isObject() ? facts.document->find(kGame.data(), kGame.data() + kGame.size())
+                                    : nullptr;
 }
 
 // Fills *variables with the assignments of the chain that ends at step, in
