@@ -19,22 +19,31 @@ void playGame(Session& session, const Json::Value& document) {
 }
 
 void playGame(Session& session, const CommandTree& tree, const Json::Value& document) {
-  const Json::Value& start = topLevelMember(document, "start");
-  const Json::Value& end = topLevelMember(document, "end");
+  startGame(session, tree, document);
+  while (session.running && playLine(session, tree)) {
+  }
+  endGame(session, tree, document);
+}
 
+void startGame(Session& session, const CommandTree& tree, const Json::Value& document) {
   session.startLine();
-  executeAction(session, tree, start);
-  while (session.running) {
-    const std::string line = session.console.readCommandLine();
-    if (session.console.inputEnded()) {
-      session.running = false;
-      break;
-    }
-    session.startLine();
-    if (session.observer != nullptr) session.observer->lineStarted();
-    processCommand(session, tree, line);
-    if (session.observer != nullptr) session.observer->linePlayed(line);
+  executeAction(session, tree, topLevelMember(document, "start"));
+}
+
+bool playLine(Session& session, const CommandTree& tree) {
+  const std::string line = session.console.readCommandLine();
+  if (session.console.inputEnded()) {
+    session.running = false;
+    return false;
   }
   session.startLine();
-  executeAction(session, tree, end);
+  if (session.observer != nullptr) session.observer->lineStarted();
+  processCommand(session, tree, line);
+  if (session.observer != nullptr) session.observer->linePlayed(line);
+  return true;
+}
+
+void endGame(Session& session, const CommandTree& tree, const Json::Value& document) {
+  session.startLine();
+  executeAction(session, tree, topLevelMember(document, "end"));
 }

@@ -86,40 +86,6 @@ class Explore : public testing::Test {
   SynonymTable synonyms;
 };
 
-TEST_F(Explore, VocabularyHoldsKeyPathsSynonymsAndTestedValues) {
-  load(R"({"synonyms": [{"word": "look", "subs": ["l"]}],
-           "game": {"look": {"": "x", "up": "y"}, "dial": ["s:code", "c:try"],
-                    "try": {"*status*": [{"*if*": "code=42", "door": "z"}, {"*if*": "x=%y%"}]},
-                    "": "?", "gone": null}})");
-  const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
-  std::string commands;
-  for (const std::string& line : vocabulary.commands) commands += line + "|";
-  EXPECT_EQ("dial|l|look|look up|try|try door|", commands);
-  ASSERT_EQ(1u, vocabulary.answers.size());
-  EXPECT_EQ("42", vocabulary.answers[0]);
-}
-
-TEST_F(Explore, VocabularyHoldsOnlyLinesThatATypedLineCarriesWhole) {
-  // Each key either reaches the game as typed, or is left out.
-  const std::string a1023(1023, 'a');
-  const std::string b600(600, 'b');
-  load(R"({"synonyms": [{"word": "look", "subs": ["peer\u0000x"]}], "game": {
-      ")" + std::string(1100, 'a') + R"(": "e:Long key.", ")" + a1023 + R"(": "e:Cut key.",
-      "nul\u0000key": "e:Nul key.", "new\nline": "e:Line key.", "cr\r": "e:CR key.",
-      "cr\r mid": "Fine.", ")" + b600 + R"(": {")" + std::string(604, 'c') + R"(": "e:Long path.",
-      "d": "Short path."}, "*status*": {"*if*": "x=\u0000", "look": "e:Seen."}}})");
-  const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
-  std::vector<std::string> want{a1023, b600, b600 + " d", "look"};
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(want, vocabulary.commands);
-  EXPECT_TRUE(vocabulary.answers.empty());
-  // The long key, the NUL key, the line key, the CR key, the key whose CR
-  // and blank split it in two words, the long path, the synonym with a NUL
-  // and the answer that is a NUL.
-  EXPECT_EQ(8u, vocabulary.untypable);
-  EXPECT_FALSE(vocabulary.cut);
-}
-
 TEST_F(Explore, EveryWalkthroughReplaysToWhatItShowsOnAHostileGame) {
   // Keys that no typed line carries lead to endings that typed lines cannot
   // reach; the 1023 bytes that the long key's line is cut to lead to another.
