@@ -4,6 +4,7 @@
 #ifndef TESTRUN_EXPLORE_PLAY_H_
 #define TESTRUN_EXPLORE_PLAY_H_
 
+#include <cstdint>
 #include <functional>
 #include <streambuf>
 #include <string>
@@ -66,6 +67,7 @@ class Watcher : public PlayObserver {
   void boundReached(Bound bound) override;
   void lineStarted() override { bounds.clear(); }
   void linePlayed(const std::string& line) override {
+    lineSpent = session_->work.spent();
     if (onLinePlayed) onLinePlayed(line);
   }
   void textPrinting(const GameNode& action, std::string_view text,
@@ -81,6 +83,7 @@ class Watcher : public PlayObserver {
   std::function<void(const std::string&)> onLinePlayed;
   const GameNode* ending = nullptr;  // the e: that ended the game, if one did
   std::vector<Bound> bounds;         // hit since start or the last clear
+  std::uint64_t lineSpent = 0;       // the work of the last line played
 
  private:
   Coverage& coverage_;

@@ -164,4 +164,32 @@ TEST_F(Explore, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
   EXPECT_NE(std::string::npos, play(report.files[0].lines).find("Won.\n"));
 }
 
+TEST_F(Explore, SearchPlaysApartTheLinesWhoseActionReadsTheirRemainder) {
+  // "open" and "open door" choose the same action while the door is not
+  // there; it keeps its remainder, so only "open door" reaches the win, in
+  // the same way whether a c: line or a text reads it. "look" and "l" choose
+  // the same action, which reads nothing, and reach the same states.
+  struct Case {
+    const char* opens;
+    const char* counts;
+  };
+  const Case kCases[] = {{R"(["s:tried=%remainder%"])", "9 states, 56 lines tried"},
+                         {R"(["c:try %REMAINDER%"])", "5 states, 28 lines tried"}};
+  for (const Case& c : kCases) {
+    const char* opens = c.opens;
+    SCOPED_TRACE(opens);
+    load(std::string(R"({"synonyms": [{"word": "look", "subs": ["l"]}], "game": {
+      "open": )") + opens + R"(, "look": "s:looked=yes",
+      "try": {"door": "s:tried=door"},
+      "*status*": [{"*if*": "x=1", "open": {"door": "Shut."}},
+                   {"*if*": "tried=door", "*status*": {"*if*": "looked=yes", "win": "e:Won."}}]}})");
+    ExploreOptions options;
+    options.all = true;
+    const ExploreReport report = run(options);
+    EXPECT_NE(std::string::npos, report.text.find("\"e:Won.\", fewest lines 3")) << report.text;
+    EXPECT_EQ(0u, report.text.find(std::string("explore-all: ") + c.counts)) << report.text;
+    expectEachWalkthroughShowsItsFinding(report);
+  }
+}
+
 }  // namespace
