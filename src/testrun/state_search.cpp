@@ -6,6 +6,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -265,16 +266,22 @@ class StateSearch : public SearchedStates {
   std::vector<std::uint64_t> matchCosts_;
 
   // Matching reads the variables only through the overlays it tests, so a
-  // line chooses the same wherever those test the same. A Choice is what a
-  // line chose once, with each overlay tested on the way (its number in
-  // overlays_, times two, plus one when it was active).
+  // line chooses the same wherever those test the same; and which overlay
+  // it tests next depends only on what the earlier tests gave. So the
+  // choices of a line make a tree: a node tests one overlay (its number in
+  // overlays_) and goes on by the result, or holds the choice.
   struct Choice {
-    std::vector<std::uint32_t> tests;
     const GameNode* chosen;
-    std::uint64_t cost;
+    std::uint64_t cost;  // of the matching, or kUnshared when it met a bound
   };
-  // Choices kept for one line at most; past them a line is matched anew.
-  static constexpr std::size_t kMaxChoicesPerLine = 256;
+  static constexpr std::uint32_t kChosen = UINT32_MAX - 1;  // a node that holds a choice
+  struct ChoiceNode {
+    std::uint32_t overlay = kNone;  // tested here; kNone while not known
+    std::uint32_t next[2] = {kNone, kNone};  // by the result
+    Choice choice{nullptr, 0};
+  };
+  // Nodes kept for one line at most; past them a line is matched anew.
+  static constexpr std::size_t kMaxChoiceNodes = 4096;
   struct OverlayTest {
     std::string text;  // what condition's views point into
     Condition condition;
@@ -288,9 +295,9 @@ class StateSearch : public SearchedStates {
     explicit TestRecorder(StateSearch& search) : search_(search) {}
     void overlayTested(const GameNode& overlay, bool active) override {
       search_.watcher_.overlayTested(overlay, active);
-      tests.push_back(search_.overlayNumber(overlay) * 2 + (active ? 1 : 0));
+      tests.emplace_back(search_.overlayNumber(overlay), active);
     }
-    std::vector<std::uint32_t> tests;
+    std::vector<std::pair<std::uint32_t, bool>> tests;
 
    private:
     StateSearch& search_;
@@ -302,15 +309,16 @@ class StateSearch : public SearchedStates {
   bool overlayActive(std::uint32_t n, const VariableTable& variables);
   // The choice of command c that holds in variables, made now if none kept
   // does.
-  const Choice& choiceOf(std::uint32_t c, const VariableTable& variables,
-                         std::uint64_t valueBytes);
+  Choice choiceOf(std::uint32_t c, const VariableTable& variables, std::uint64_t valueBytes);
+  // Keeps choice in the tree of command c at the end of the tests made.
+  void keepChoice(std::uint32_t c, const std::vector<std::pair<std::uint32_t, bool>>& tests,
+                  const Choice& choice);
 
   MatchScratch groupScratch_;
   TestRecorder recorder_{*this};
   std::deque<OverlayTest> overlays_;  // never moved: conditions view their text
   std::unordered_map<const GameNode*, std::uint32_t> overlayNumbers_;
-  std::vector<std::vector<Choice>> choices_;  // by command
-  Choice fresh_;        // a choice made and not kept
+  std::vector<std::vector<ChoiceNode>> choices_;  // by command, from the root
   std::uint64_t expansion_ = 0;
   std::size_t choiceBytes_ = 0;
   std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
@@ -319,6 +327,11 @@ class StateSearch : public SearchedStates {
   bool conditionsReadRemainder_ = false;
   StepLines source_;
   LineBuffer buffer_;
+  // Every step plays in one session, made again only when its input has
+  // ended, so that its tables and scratch keep their storage.
+  std::istream in_{&buffer_};
+  std::ostream err_{exploration_.out.rdbuf()};
+  std::unique_ptr<Session> session_;
 
   StringPool pool_;
   std::vector<State> states_;
@@ -381,11 +394,13 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
                                    Step* step) {
   const bool start = step->command == kNone;
   buffer_.reset();
-  std::istream in(&buffer_);
-  std::ostream& out = exploration_.out;
-  std::ostream err(out.rdbuf());
-  Session session(in, out, err, exploration_.synonyms);
-  session.observer = &watcher_;
+  in_.clear();
+  if (session_ == nullptr || session_->console.inputEnded()) {
+    session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.synonyms);
+    session_->observer = &watcher_;
+  }
+  Session& session = *session_;
+  session.running = true;
   session.variables = from;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
@@ -583,31 +598,59 @@ bool StateSearch::overlayActive(std::uint32_t n, const VariableTable& variables)
   return test.active;
 }
 
-const StateSearch::Choice& StateSearch::choiceOf(std::uint32_t c, const VariableTable& variables,
-                                                  std::uint64_t valueBytes) {
-  std::vector<Choice>& kept = choices_[c];
-  for (const Choice& choice : kept) {
-    const bool holds = std::all_of(choice.tests.begin(), choice.tests.end(), [&](std::uint32_t t) {
-      return overlayActive(t / 2, variables) == (t % 2 == 1);
-    });
-    // Longer values cost more to compare: each unit of the cost at most one
-    // condition of at most valueBytes. Within the budget, the same tests
-    // make the same choice.
-    if (holds && choice.cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) <
-                     WorkBudget::kUnitsPerLine) {
-      return choice;
+StateSearch::Choice StateSearch::choiceOf(std::uint32_t c, const VariableTable& variables,
+                                          std::uint64_t valueBytes) {
+  const std::vector<ChoiceNode>& tree = choices_[c];
+  for (std::uint32_t at = tree.empty() ? kNone : 0; at != kNone;) {
+    const ChoiceNode& node = tree[at];
+    if (node.overlay == kChosen) {
+      // Longer values cost more to compare: each unit of the cost at most
+      // one condition of at most valueBytes. Within the budget, the same
+      // tests make the same choice.
+      if (node.choice.cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) <
+          WorkBudget::kUnitsPerLine) {
+        return node.choice;
+      }
+      break;
     }
+    if (node.overlay == kNone) break;
+    at = node.next[overlayActive(node.overlay, variables) ? 1 : 0];
   }
   recorder_.tests.clear();
   WorkBudget budget;
   const MatchResult match = matchLine(exploration_.tree, exploration_.synonyms, variables,
                                       vocabulary_.commands[c], groupScratch_, budget);
-  const bool bounded = groupScratch_.list.size() >= kMaxCandidates || budget.exhausted();
-  fresh_ = Choice{recorder_.tests, match.node, bounded ? kUnshared : budget.spent()};
-  if (bounded || kept.size() >= kMaxChoicesPerLine) return fresh_;
-  choiceBytes_ += sizeof(Choice) + fresh_.tests.size() * sizeof(std::uint32_t);
-  kept.push_back(fresh_);
-  return kept.back();
+  if (groupScratch_.list.size() >= kMaxCandidates || budget.exhausted()) {
+    return Choice{match.node, kUnshared};
+  }
+  const Choice choice{match.node, budget.spent()};
+  keepChoice(c, recorder_.tests, choice);
+  return choice;
+}
+
+void StateSearch::keepChoice(std::uint32_t c,
+                             const std::vector<std::pair<std::uint32_t, bool>>& tests,
+                             const Choice& choice) {
+  std::vector<ChoiceNode>& tree = choices_[c];
+  if (tree.size() + tests.size() + 1 > kMaxChoiceNodes) return;
+  const std::size_t before = tree.size();
+  if (tree.empty()) tree.emplace_back();
+  std::uint32_t at = 0;
+  for (const auto& [overlay, active] : tests) {
+    if (tree[at].overlay == kNone) tree[at].overlay = overlay;
+    if (tree[at].overlay != overlay) break;  // not a test made here: keep nothing
+    const std::uint32_t side = active ? 1 : 0;
+    if (tree[at].next[side] == kNone) {
+      tree[at].next[side] = static_cast<std::uint32_t>(tree.size());
+      tree.emplace_back();  // moves the nodes: tree[at] is read again below
+    }
+    at = tree[at].next[side];
+  }
+  if (tree[at].overlay == kNone) {
+    tree[at].overlay = kChosen;
+    tree[at].choice = choice;
+  }
+  choiceBytes_ += (tree.size() - before) * sizeof(ChoiceNode);
 }
 
 void StateSearch::groupCommands(const VariableTable& variables) {
@@ -620,7 +663,7 @@ void StateSearch::groupCommands(const VariableTable& variables) {
   matchCosts_.resize(count);
   firstChoosing_.clear();
   for (std::uint32_t c = 0; c < count; ++c) {
-    const Choice& choice = choiceOf(c, variables, valueBytes);
+    const Choice choice = choiceOf(c, variables, valueBytes);
     leaders_[c] = c;
     matchCosts_[c] = choice.cost;
     if (choice.cost == kUnshared) continue;
