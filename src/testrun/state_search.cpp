@@ -18,42 +18,24 @@
 #include "actions/play_game.h"
 #include "match/tree_walk.h"
 #include "testrun/explore_report.h"
+#include "testrun/line_groups.h"
 #include "testrun/soft_locks.h"
 
 namespace {
 
 constexpr char kRemainder[] = "remainder";
 
-// Whether text may refer to the remainder: it holds the name in any case.
-bool namesRemainder(std::string_view text) {
-  const std::string_view name = kRemainder;
-  for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < name.size() && (text[at + i] | 0x20) == name[i]) ++i;
-    if (i == name.size()) return true;
-  }
-  return false;
-}
-
-// Whether action holds a text naming the remainder, or a c: line (when
-// lines can depend on the remainder through conditions).
-bool mayReadRemainder(const GameNode& action, bool throughCommands) {
-  if (action.isArray()) {
-    for (const GameNode& element : action) {
-      if (mayReadRemainder(element, throughCommands)) return true;
-    }
-    return false;
-  }
-  if (!action.isString()) return false;
-  const std::string text = action.asString();
-  if (namesRemainder(text)) return true;
-  Directive directive;
-  return throughCommands && parseDirective(text, &directive) &&
-         directive.letter == kCommandLetter;
-}
-
 // Reads that one line of the search may make before its answers run out.
 constexpr std::size_t kMaxReadsPerStep = 100;
+
+// The overlays that a line can reach, as coverage lists them.
+std::vector<const GameNode*> overlaysOf(const Coverage& coverage) {
+  std::vector<const GameNode*> overlays;
+  for (const CoverageItem& item : coverage.items()) {
+    if (item.kind == CoverageItem::Kind::kActive) overlays.push_back(item.value);
+  }
+  return overlays;
+}
 
 // Strings kept once each and known by number: the names and values of the
 // variables of every state the search holds.
@@ -229,12 +211,6 @@ class StateSearch : public SearchedStates {
   std::uint32_t tryStep(std::uint32_t parent, const VariableTable& from, Step* step);
   // The state a play ended in, added if new; kNone when none is kept.
   std::uint32_t reach(const Session& session, std::uint32_t parent, const Step& step);
-  // Finds for each command the one that plays for it from variables (see
-  // leaders_).
-  void groupCommands(const VariableTable& variables);
-  // Whether action, or a line that it runs, can read the remainder that the
-  // typed line leaves.
-  bool readsRemainder(const GameNode& action);
   // Tries each line from state id, as far as the bounds allow.
   void expand(std::uint32_t id);
   // The variables of state id as it was first reached.
@@ -250,81 +226,15 @@ class StateSearch : public SearchedStates {
   const ExploreOptions& options_;
   std::vector<const std::string*> answers_;
 
-  // Lines that choose the same action, which reads no remainder, play the
-  // same from one state, but for the work their matching spends: one plays
-  // for all. leaders_[c] is the first command that chooses what c chooses,
-  // matchCosts_[c] what c's matching spends, or kUnshared when c's matching
-  // met a bound, and c plays itself.
+  // What a leader's play gave, for the lines that it plays for.
   struct Outcome {
     std::uint32_t to;
     std::uint32_t reads;
     std::uint32_t pauses;
     std::uint64_t lineSpent;  // the work of the leader's line
   };
-  static constexpr std::uint64_t kUnshared = UINT64_MAX;
-  std::vector<std::uint32_t> leaders_;
-  std::vector<std::uint64_t> matchCosts_;
-
-  // Matching reads the variables only through the overlays it tests, so a
-  // line chooses the same wherever those test the same; and which overlay
-  // it tests next depends only on what the earlier tests gave. So the
-  // choices of a line make a tree: a node tests one overlay (its number in
-  // overlays_) and goes on by the result, or holds the choice.
-  struct Choice {
-    const GameNode* chosen;
-    std::uint64_t cost;  // of the matching, or kUnshared when it met a bound
-  };
-  static constexpr std::uint32_t kChosen = UINT32_MAX - 1;  // a node that holds a choice
-  struct ChoiceNode {
-    std::uint32_t overlay = kNone;  // tested here; kNone while not known
-    std::uint32_t next[2] = {kNone, kNone};  // by the result
-    Choice choice{nullptr, 0};
-  };
-  // Nodes kept for one line at most; past them a line is matched anew.
-  static constexpr std::size_t kMaxChoiceNodes = 4096;
-  struct OverlayTest {
-    std::string text;  // what condition's views point into
-    Condition condition;
-    bool readable;  // it has a condition
-    std::uint64_t testedIn = 0;  // the expansion that last tested it
-    bool active = false;         // what it tested there
-  };
-  // Notes the overlays a line's matching tests, and tells the watcher.
-  class TestRecorder : public OverlayObserver {
-   public:
-    explicit TestRecorder(StateSearch& search) : search_(search) {}
-    void overlayTested(const GameNode& overlay, bool active) override {
-      search_.watcher_.overlayTested(overlay, active);
-      tests.emplace_back(search_.overlayNumber(overlay), active);
-    }
-    std::vector<std::pair<std::uint32_t, bool>> tests;
-
-   private:
-    StateSearch& search_;
-  };
-  // The number of overlay in overlays_, given on first sight.
-  std::uint32_t overlayNumber(const GameNode& overlay);
-  // Whether overlay number n is active in variables, tested once per
-  // expansion.
-  bool overlayActive(std::uint32_t n, const VariableTable& variables);
-  // The choice of command c that holds in variables, made now if none kept
-  // does.
-  Choice choiceOf(std::uint32_t c, const VariableTable& variables, std::uint64_t valueBytes);
-  // Keeps choice in the tree of command c at the end of the tests made.
-  void keepChoice(std::uint32_t c, const std::vector<std::pair<std::uint32_t, bool>>& tests,
-                  const Choice& choice);
-
-  MatchScratch groupScratch_;
-  TestRecorder recorder_{*this};
-  std::deque<OverlayTest> overlays_;  // never moved: conditions view their text
-  std::unordered_map<const GameNode*, std::uint32_t> overlayNumbers_;
-  std::vector<std::vector<ChoiceNode>> choices_;  // by command, from the root
-  std::uint64_t expansion_ = 0;
-  std::size_t choiceBytes_ = 0;
-  std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
+  LineGroups groups_;
   std::unordered_map<std::uint64_t, Outcome> outcomes_;  // by leader and answer
-  std::unordered_map<const GameNode*, bool> readers_;
-  bool conditionsReadRemainder_ = false;
   StepLines source_;
   LineBuffer buffer_;
   // Every step plays in one session, made again only when its input has
@@ -351,7 +261,10 @@ class StateSearch : public SearchedStates {
 
 StateSearch::StateSearch(Exploration& exploration)
     : exploration_(exploration), vocabulary_(exploration.vocabulary),
-      watcher_(exploration.watcher), options_(exploration.options), buffer_(source_),
+      watcher_(exploration.watcher), options_(exploration.options),
+      groups_(exploration.tree, exploration.synonyms, exploration.vocabulary.commands,
+              overlaysOf(exploration.coverage), exploration.watcher),
+      buffer_(source_),
       known_(0, StateHash{this}, StateEqual{this}) {
   source_.pausing = &watcher_.pausing;
   // The answers a question may get; one that no condition tests when the
@@ -361,15 +274,6 @@ StateSearch::StateSearch(Exploration& exploration)
     answers_.push_back(&vocabulary_.commands[0]);
   }
   if (answers_.empty()) answers_.push_back(nullptr);
-  groupScratch_.overlayObserver = &recorder_;
-  choices_.resize(vocabulary_.commands.size());
-  // A condition that names the remainder makes the lines that a c: runs
-  // depend on it.
-  for (const CoverageItem& item : exploration.coverage.items()) {
-    if (item.kind != CoverageItem::Kind::kActive) continue;
-    const OverlayTest& test = overlays_[overlayNumber(*item.value)];
-    if (namesRemainder(test.text)) conditionsReadRemainder_ = true;
-  }
 }
 
 std::size_t StateSearch::StateHash::operator()(std::uint32_t id) const {
@@ -387,7 +291,7 @@ std::size_t StateSearch::held() const {
   return pool_.bytes() + states_.capacity() * sizeof(State) + vectorBytes_ +
          (known_.size() + endingStates_.size()) * kNodeBytes +
          (known_.bucket_count() + endingStates_.bucket_count()) * sizeof(void*) +
-         runaways_.size() * (sizeof(Runaway) + kNodeBytes + 32) + choiceBytes_;
+         runaways_.size() * (sizeof(Runaway) + kNodeBytes + 32) + groups_.bytes();
 }
 
 std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& from,
@@ -512,7 +416,7 @@ void StateSearch::expand(std::uint32_t id) {
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> asked;  // commands that asked a question
   std::size_t tried = 0;
-  groupCommands(from);
+  groups_.group(from);
   outcomes_.clear();
   const std::uint64_t valueBytes = from.bytes();
   // Tries one line; false when a bound says to try no more from here.
@@ -529,15 +433,15 @@ void StateSearch::expand(std::uint32_t id) {
     ++tried;
     Step step{command, answer, 0, 0};
     std::uint32_t to = kNone;
-    const std::uint32_t leader = leaders_[command];
-    const std::uint64_t cost = matchCosts_[command];
+    const std::uint32_t leader = groups_.leader(command);
+    const std::uint64_t cost = groups_.matchCost(command);
     const std::uint64_t key = std::uint64_t{leader} << 32 | answer;
     const auto shared = leader == command ? outcomes_.end() : outcomes_.find(key);
     // The leader's play stands for this line when this line's matching
     // leaves the play within the work budget. Its cost was measured in a
     // state with the same overlays active; here it may compare longer
     // values, each unit of it at most one condition of at most valueBytes.
-    if (shared != outcomes_.end() && cost != kUnshared &&
+    if (shared != outcomes_.end() && cost != LineGroups::kUnshared &&
         shared->second.lineSpent + cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) <
             WorkBudget::kUnitsPerLine) {
       ++tried_;
@@ -547,7 +451,7 @@ void StateSearch::expand(std::uint32_t id) {
     } else {
       to = tryStep(id, from, &step);
       // A leader's play that met no bound stands for the lines after it.
-      if (leader == command && to != kNone && watcher_.bounds.empty() && cost != kUnshared) {
+      if (leader == command && to != kNone && watcher_.bounds.empty() && cost != LineGroups::kUnshared) {
         outcomes_.emplace(key, Outcome{to, step.reads, step.pauses, watcher_.lineSpent});
       }
     }
@@ -569,108 +473,6 @@ void StateSearch::expand(std::uint32_t id) {
   vectorBytes_ += next.capacity() * sizeof(std::uint32_t);
   states_[id].next = std::move(next);
   if (held() > options_.maxMemory) memoryCapped_ = true;
-}
-
-bool StateSearch::readsRemainder(const GameNode& action) {
-  const auto [it, added] = readers_.emplace(&action, false);
-  if (added) it->second = mayReadRemainder(action, conditionsReadRemainder_);
-  return it->second;
-}
-
-std::uint32_t StateSearch::overlayNumber(const GameNode& overlay) {
-  const auto [it, added] =
-      overlayNumbers_.emplace(&overlay, static_cast<std::uint32_t>(overlays_.size()));
-  if (added) {
-    OverlayTest& test = overlays_.emplace_back();
-    test.readable = readCondition(overlay, &test.text, &test.condition);
-  }
-  return it->second;
-}
-
-bool StateSearch::overlayActive(std::uint32_t n, const VariableTable& variables) {
-  OverlayTest& test = overlays_[n];
-  if (test.testedIn != expansion_) {
-    std::string name;
-    WorkBudget budget;
-    test.active = test.readable && conditionHolds(variables, test.condition, &name, budget);
-    test.testedIn = expansion_;
-  }
-  return test.active;
-}
-
-StateSearch::Choice StateSearch::choiceOf(std::uint32_t c, const VariableTable& variables,
-                                          std::uint64_t valueBytes) {
-  const std::vector<ChoiceNode>& tree = choices_[c];
-  for (std::uint32_t at = tree.empty() ? kNone : 0; at != kNone;) {
-    const ChoiceNode& node = tree[at];
-    if (node.overlay == kChosen) {
-      // Longer values cost more to compare: each unit of the cost at most
-      // one condition of at most valueBytes. Within the budget, the same
-      // tests make the same choice.
-      if (node.choice.cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) <
-          WorkBudget::kUnitsPerLine) {
-        return node.choice;
-      }
-      break;
-    }
-    if (node.overlay == kNone) break;
-    at = node.next[overlayActive(node.overlay, variables) ? 1 : 0];
-  }
-  recorder_.tests.clear();
-  WorkBudget budget;
-  const MatchResult match = matchLine(exploration_.tree, exploration_.synonyms, variables,
-                                      vocabulary_.commands[c], groupScratch_, budget);
-  if (groupScratch_.list.size() >= kMaxCandidates || budget.exhausted()) {
-    return Choice{match.node, kUnshared};
-  }
-  const Choice choice{match.node, budget.spent()};
-  keepChoice(c, recorder_.tests, choice);
-  return choice;
-}
-
-void StateSearch::keepChoice(std::uint32_t c,
-                             const std::vector<std::pair<std::uint32_t, bool>>& tests,
-                             const Choice& choice) {
-  std::vector<ChoiceNode>& tree = choices_[c];
-  if (tree.size() + tests.size() + 1 > kMaxChoiceNodes) return;
-  const std::size_t before = tree.size();
-  if (tree.empty()) tree.emplace_back();
-  std::uint32_t at = 0;
-  for (const auto& [overlay, active] : tests) {
-    if (tree[at].overlay == kNone) tree[at].overlay = overlay;
-    if (tree[at].overlay != overlay) break;  // not a test made here: keep nothing
-    const std::uint32_t side = active ? 1 : 0;
-    if (tree[at].next[side] == kNone) {
-      tree[at].next[side] = static_cast<std::uint32_t>(tree.size());
-      tree.emplace_back();  // moves the nodes: tree[at] is read again below
-    }
-    at = tree[at].next[side];
-  }
-  if (tree[at].overlay == kNone) {
-    tree[at].overlay = kChosen;
-    tree[at].choice = choice;
-  }
-  choiceBytes_ += (tree.size() - before) * sizeof(ChoiceNode);
-}
-
-void StateSearch::groupCommands(const VariableTable& variables) {
-  // Every line that chooses an object prints "..." and changes nothing.
-  static const GameNode kNoAction(Json::objectValue);
-  ++expansion_;
-  const std::uint64_t valueBytes = variables.bytes();
-  const std::size_t count = vocabulary_.commands.size();
-  leaders_.resize(count);
-  matchCosts_.resize(count);
-  firstChoosing_.clear();
-  for (std::uint32_t c = 0; c < count; ++c) {
-    const Choice choice = choiceOf(c, variables, valueBytes);
-    leaders_[c] = c;
-    matchCosts_[c] = choice.cost;
-    if (choice.cost == kUnshared) continue;
-    const GameNode* chosen = choice.chosen->isObject() ? &kNoAction : choice.chosen;
-    if (chosen != &kNoAction && readsRemainder(*chosen)) continue;
-    leaders_[c] = firstChoosing_.emplace(chosen, c).first->second;
-  }
 }
 
 void StateSearch::run() {
