@@ -152,11 +152,9 @@ class GoalTrail {
     }
     if (worst == nullptr) return "";
     const Shortest& way = worst->shortest;
-    const std::string& lines = way.walkthrough;
-    const std::size_t lastStart = lines.rfind('\n', lines.size() - 2);
-    const std::string last =
-        lines.substr(lastStart == std::string::npos ? 0 : lastStart + 1,
-                     lines.size() - 1 - (lastStart == std::string::npos ? 0 : lastStart + 1));
+    const std::string& lines = way.walkthrough;  // one line at least, each ending in "\n"
+    const std::size_t from = lines.find_last_of('\n', lines.size() - 2) + 1;  // 0 when none
+    const std::string last = lines.substr(from, lines.size() - 1 - from);
     const std::string path = exploration.file(report, "random-softlock-1", lines);
     return "soft-lock: maybe after \"" + shortText(last) + "\" (line " +
            std::to_string(way.lines) + "): no goal reached in " + std::to_string(way.times) +
