@@ -16,7 +16,9 @@ namespace {
 class Lines : public PlayLines {
  public:
   explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  const std::string* nextLine() override { return next_ < lines_.size() ? &lines_[next_++] : nullptr; }
+  const std::string* nextLine() override {
+    return next_ < lines_.size() ? &lines_[next_++] : nullptr;
+  }
   std::size_t given() const { return next_; }
 
  private:

@@ -191,7 +191,9 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   GoalTrail trail;
   if (goals) source.avoid = &avoid;
   source.pausing = &watcher.pausing;
-  watcher.where = [&] { return exploration.outputShownBy(report, "random-", joinLines(source.typed)); };
+  watcher.where = [&] {
+    return exploration.outputShownBy(report, "random-", joinLines(source.typed));
+  };
   NullBuffer null;
   std::ostream err(&null);
   const Session* playing = nullptr;

@@ -79,13 +79,15 @@ TEST_F(Explore, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
     options.steps = 8;
     options.goals = {"WIN"};
     const ExploreReport report = run(options);
-    const std::size_t at = report.text.find("soft-lock: maybe after \"climb\" (line 1): no goal reached in ");
+    const std::size_t at =
+        report.text.find("soft-lock: maybe after \"climb\" (line 1): no goal reached in ");
     EXPECT_EQ(c.shown, at != std::string::npos) << report.text;
     EXPECT_FALSE(report.problems) << report.text;
     if (!c.shown) continue;
-    const auto file = std::find_if(report.files.begin(), report.files.end(), [](const WalkthroughFile& f) {
-      return f.path == "game.random-softlock-1.walkthrough";
-    });
+    const auto file =
+        std::find_if(report.files.begin(), report.files.end(), [](const WalkthroughFile& f) {
+          return f.path == "game.random-softlock-1.walkthrough";
+        });
     ASSERT_NE(report.files.end(), file) << report.text;
     EXPECT_EQ("climb\n", file->lines);
   }

@@ -451,7 +451,8 @@ void StateSearch::expand(std::uint32_t id) {
     } else {
       to = tryStep(id, from, &step);
       // A leader's play that met no bound stands for the lines after it.
-      if (leader == command && to != kNone && watcher_.bounds.empty() && cost != LineGroups::kUnshared) {
+      if (leader == command && to != kNone && watcher_.bounds.empty() &&
+          cost != LineGroups::kUnshared) {
         outcomes_.emplace(key, Outcome{to, step.reads, step.pauses, watcher_.lineSpent});
       }
     }

@@ -182,7 +182,8 @@ TEST_F(Explore, SearchPlaysApartTheLinesWhoseActionReadsTheirRemainder) {
       "open": )") + opens + R"(, "look": "s:looked=yes",
       "try": {"door": "s:tried=door"},
       "*status*": [{"*if*": "x=1", "open": {"door": "Shut."}},
-                   {"*if*": "tried=door", "*status*": {"*if*": "looked=yes", "win": "e:Won."}}]}})");
+                   {"*if*": "tried=door",
+                    "*status*": {"*if*": "looked=yes", "win": "e:Won."}}]}})");
     ExploreOptions options;
     options.all = true;
     const ExploreReport report = run(options);
