@@ -20,6 +20,7 @@
 #include "testrun/explore_report.h"
 #include "testrun/line_groups.h"
 #include "testrun/soft_locks.h"
+#include "testrun/string_pool.h"
 
 namespace {
 
@@ -36,39 +37,6 @@ std::vector<const GameNode*> overlaysOf(const Coverage& coverage) {
   }
   return overlays;
 }
-
-// Strings kept once each and known by number: the names and values of the
-// variables of every state the search holds.
-class StringPool {
- public:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-  // What one string costs beyond its bytes: its header, its index entry and
-  // the allocator's bookkeeping.
-  static constexpr std::size_t kEntryBytes = 112;
-
-  // The number of text, or kNone when it is not kept.
-  std::uint32_t find(std::string_view text) const {
-    const auto it = ids_.find(text);
-    return it != ids_.end() ? it->second : kNone;
-  }
-  // The number of text, kept from now on.
-  std::uint32_t add(std::string_view text) {
-    const std::uint32_t id = find(text);
-    if (id != kNone) return id;
-    strings_.emplace_back(text);
-    bytes_ += kEntryBytes + strings_.back().capacity();
-    const auto number = static_cast<std::uint32_t>(strings_.size() - 1);
-    ids_.emplace(strings_.back(), number);
-    return number;
-  }
-  const std::string& at(std::uint32_t id) const { return strings_[id]; }
-  std::size_t bytes() const { return bytes_; }
-
- private:
-  std::deque<std::string> strings_;  // never moved, so the views stay valid
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::size_t bytes_ = 0;
-};
 
 // Gives the lines of one step of the search: its command, if it has one,
 // then the same answer to every question, until the reads run out.
