@@ -165,9 +165,9 @@ if(BUILD_TESTING)
   set(thicketExampleGoal_directives "You leave")
   set(thicketExampleGoal_first-room "open your eyes")
   set(thicketExampleGoal_overlays "doorway")
-  # rooms has none: its question is answered through the command tree
-  # ("c:answer %answer%"), and exploration answers questions only with the
-  # values that conditions test, so it never opens the small door.
+  # rooms is answered through the command tree ("c:answer %answer%"): its
+  # answers are the words under "answer".
+  set(thicketExampleGoal_rooms "sunlight")
   set(thicketExampleGoal_variables "Goodbye")
   set(thicketExampleGoal_words "Bye")
   file(GLOB thicketExampleGames CONFIGURE_DEPENDS

@@ -17,19 +17,31 @@ void playGame(Session& session, const Json::Value& document) {
 }
 
 void playGame(Session& session, const CommandTree& tree) {
+  startGame(session, tree);
+  while (session.running && playLine(session, tree)) {
+  }
+  endGame(session, tree);
+}
+
+void startGame(Session& session, const CommandTree& tree) {
   session.startLine();
   executeAction(session, tree, tree.start());
-  while (session.running) {
-    const std::string line = session.console.readCommandLine();
-    if (session.console.inputEnded()) {
-      session.running = false;
-      break;
-    }
-    session.startLine();
-    if (session.observer != nullptr) session.observer->lineStarted();
-    processCommand(session, tree, line);
-    if (session.observer != nullptr) session.observer->linePlayed(line);
+}
+
+bool playLine(Session& session, const CommandTree& tree) {
+  const std::string line = session.console.readCommandLine();
+  if (session.console.inputEnded()) {
+    session.running = false;
+    return false;
   }
+  session.startLine();
+  if (session.observer != nullptr) session.observer->lineStarted();
+  processCommand(session, tree, line);
+  if (session.observer != nullptr) session.observer->linePlayed(line);
+  return true;
+}
+
+void endGame(Session& session, const CommandTree& tree) {
   session.startLine();
   executeAction(session, tree, tree.end());
 }

@@ -29,4 +29,22 @@ TEST(PlayGame, RunsStartThenLinesUntilTheEndThenEnd) {
   }
 }
 
+TEST(PlayGame, StepsPlayOneLineEachUntilInputEnds) {
+  const Json::Value document = parseNormalized(R"({"start": "Hello.", "end": "The end.",
+      "game": {"look": "A room.", "quit": "e:Bye."}})");
+  const CommandTree tree = CommandTree::ofDocument(document, CommandTree::Links::kDrop);
+  TestSession t;
+  t.type("look\nquit\n");
+  startGame(t.session, tree);
+  EXPECT_EQ("Hello.\n", t.output());
+  EXPECT_TRUE(playLine(t.session, tree));
+  EXPECT_EQ("\n-> \nA room.\n", t.output());
+  EXPECT_TRUE(t.session.running);
+  EXPECT_TRUE(playLine(t.session, tree));
+  EXPECT_FALSE(t.session.running);  // ended by its e:, not by input
+  EXPECT_FALSE(playLine(t.session, tree));
+  endGame(t.session, tree);
+  EXPECT_EQ("\n-> \nBye.\n\n-> \nThe end.\n", t.output());
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <json/value.h>
 
 #include "game/synonyms.h"
+#include "testrun/vocabulary.h"
 
 // A walkthrough that exploration wants written.
 struct WalkthroughFile {
@@ -43,29 +44,9 @@ struct ExploreReport {
   bool problems = false;               // a runaway or a soft-lock was found
 };
 
-// Lines of vocabulary kept at most, of commands and of answers each: a huge
-// game is explored through its first lines rather than not at all.
-constexpr std::size_t kMaxVocabularyLines = 5000;
 // Lines the search tries from one state at most: each command once, then
 // each command that asked a question with the other answers.
 constexpr std::size_t kMaxLinesPerState = 10000;
-
-// The lines exploration types: for commands, every path of keys that a typed
-// line reaches through the command tree and its overlays ("open door"; a key
-// that only a synonym reaches is typed as that synonym, see walkTree) and
-// every synonym word; for questions, every value that an overlay condition
-// compares with. Sorted, without repeats. Only lines that reach the game
-// whole when typed are kept: none is empty, holds a NUL or a line feed, ends
-// in a carriage return or passes the console's 1023 bytes; the paths that no
-// line reaches are counted with them.
-struct Vocabulary {
-  std::vector<std::string> commands;
-  std::vector<std::string> answers;
-  bool cut = false;            // lines were left out past kMaxVocabularyLines
-  std::size_t untypable = 0;   // lines left out that no typed line carries
-};
-
-Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms);
 
 // Where walkthroughs of gamePath go: outDir (or the working directory) and
 // the file's name without ".json", to which ".WHAT.walkthrough" is added.

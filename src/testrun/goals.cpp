@@ -1,6 +1,8 @@
 #include "testrun/goals.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <string_view>
 
 #include "actions/directive.h"
@@ -23,6 +25,15 @@ bool holdsGoal(const std::string& text, const std::vector<std::string>& goals) {
 bool endsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// What a walkthrough that exploration wrote shows, without its number:
+// "ending-", "random-ending-", "win".
+std::string walkthroughKind(const std::string& path) {
+  const std::string name = path.substr(0, path.size() - std::string(".walkthrough").size());
+  std::string kind = name.substr(name.rfind('.') + 1);
+  while (!kind.empty() && kind.back() >= '0' && kind.back() <= '9') kind.pop_back();
+  return kind;
 }
 
 // Notes the first e: that a play runs outside the game's closing action.
@@ -142,21 +153,40 @@ std::string compareWithBefore(const Json::Value& document, const SynonymTable& s
                               const std::unordered_map<const Json::Value*, std::string>& paths,
                               bool* problems) {
   std::string text;
+  // The first file of each kind (ending-N, random-ending-N) that reaches
+  // each ending now: the files of one kind were written for different
+  // endings.
+  std::map<std::pair<std::string, const Json::Value*>, std::string> reachedBy;
   for (const WalkthroughFile& file : before) {
     EndingCatcher catcher(paths);
-    playInput(document, synonyms, file.lines, &catcher);
+    const Playthrough played = playInput(document, synonyms, file.lines, &catcher);
     const bool win = endsWith(file.path, std::string(".") + kWinName + ".walkthrough");
-    const std::string shown = escapeForDisplay(file.path);
+    const std::string found =
+        std::string(win ? "win" : "ending") + ": found before (" + escapeForDisplay(file.path) +
+        "), now ";
     if (catcher.ending == nullptr) {
-      text += std::string(win ? "win" : "ending") + ": found before (" + shown +
-              "), now the game goes on after its lines\n";
+      text += found + "the game goes on after its lines\n";
       *problems = true;
       continue;
     }
     const auto it = paths.find(catcher.ending);
     const std::string path = it != paths.end() ? it->second : std::string("?");
+    // An exploration writes the lines that reach an ending and no more.
+    if (played.unread > 0) {
+      text += found + "it ends before its last line, at " + path + "\n";
+      *problems = true;
+      continue;
+    }
     if (win && !goals.empty() && !isGoal(*catcher.ending, path, goals)) {
-      text += "win: found before (" + shown + "), now it ends at " + path + ", no goal\n";
+      text += found + "it ends at " + path + ", no goal\n";
+      *problems = true;
+      continue;
+    }
+    const auto [first, added] = reachedBy.emplace(
+        std::make_pair(walkthroughKind(file.path), catcher.ending), file.path);
+    if (!added) {
+      text += found + "it ends at " + path + ", as " + escapeForDisplay(first->second) +
+              " does\n";
       *problems = true;
     }
   }

@@ -268,6 +268,8 @@ void playInputInto(const Json::Value& document, const SynonymTable& synonyms,
   session.observer = observer;
   playGame(session, document);
   played->cut = played->output.size() > maxBytes;
+  const auto at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+  played->unread = at < 0 ? 0 : input.size() - std::min(input.size(), static_cast<std::size_t>(at));
 }
 
 std::vector<std::string> splitTurns(const std::string& output) {

@@ -30,6 +30,7 @@ struct Playthrough {
   std::string output;            // all that the game wrote on standard output
   std::vector<TypedLine> typed;  // each line read at a prompt, in order
   bool cut = false;              // output passed its bound: the play stopped there
+  std::size_t unread = 0;        // bytes of input left unread when the play ended
 };
 
 // Plays document from its "start" to its "end" in a fresh session whose

@@ -55,6 +55,19 @@ TEST_F(Replay, PlaysAsThicketAndNumbersTheLinesRead) {
   EXPECT_EQ("2look 3wait 5name 7Ann ", typed);
 }
 
+TEST_F(Replay, SaysHowMuchInputTheGameLeftUnread) {
+  load(R"({"synonyms": [], "game": {"look": "A room.", "quit": "e:Bye."}})");
+  struct Case {
+    const char* input;
+    std::size_t unread;
+  };
+  const Case kCases[] = {{"look\nquit\n", 0}, {"quit\nlook\n", 5}, {"quit\n\n", 1}, {"look", 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.unread, playInput(document, synonyms, c.input, nullptr).unread);
+  }
+}
+
 TEST_F(Replay, StopsThePlayWhenItsOutputPassesTheBound) {
   load(R"({"synonyms": [], "start": "Hi.", "game": {"look": "A room."}})");
   struct Case {

@@ -40,14 +40,15 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --bless           write the transcripts instead of comparing\n"
     "  --coverage        after the replays, list every action none of them ran\n"
-  "  --hits            with --coverage or exploration, how often each action ran\n"
+    "  --hits            with --coverage or exploration, how often each action ran\n"
     "  --explore RUNS    play RUNS random playthroughs\n"
     "  --steps N         lines in each random playthrough (default 200)\n"
     "  --seed S          seed of the random playthroughs (default 1)\n"
     "  --explore-all     search every state the game can reach\n"
     "  --max-states N    states searched at most (default 100000)\n"
     "  --out DIR         where exploration writes walkthroughs (default .)\n"
-  "  --goal TEXT       an ending whose e: text or path holds TEXT wins; repeatable\n"
+    "  --goal TEXT       with exploration, an ending whose e: text or path holds TEXT\n"
+    "                    wins; repeatable\n"
     "\n"
     "Exit status:\n"
     "  0  every walkthrough passed, and exploration found no problem\n"
@@ -300,6 +301,16 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
   }
   if (args->game.empty()) {
     *err = "no game file given";
+    return false;
+  }
+  // An option that would change nothing is a mistake in the command line.
+  const bool exploring = args->explore.runs > 0 || args->explore.all;
+  if (!args->explore.goals.empty() && !exploring) {
+    *err = "--goal needs --explore or --explore-all";
+    return false;
+  }
+  if (args->explore.hits && !exploring && !args->coverage) {
+    *err = "--hits needs --coverage, --explore or --explore-all";
     return false;
   }
   return true;

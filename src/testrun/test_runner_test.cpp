@@ -294,6 +294,9 @@ TEST(ThicketTest, WrongArgumentsGiveStatusTwo) {
       {"--explore"},
       {"--steps", "many", "game.json"},
       {"--frobnicate", "game.json"},
+      {"--goal", "win", "game.json"},
+      {"--explore", "0", "--goal", "win", "game.json"},
+      {"--hits", "game.json"},
   };
   for (const std::vector<std::string>& args : kCases) {
     std::string out;

@@ -1,0 +1,93 @@
+// What both kinds of exploration play a game with: lines fed to the console
+// one at a time from a source, output thrown away, and a watcher of each
+// play that notes coverage, output problems, the ending and the bounds hit.
+#ifndef TESTRUN_EXPLORE_PLAY_H_
+#define TESTRUN_EXPLORE_PLAY_H_
+
+#include <cstdint>
+#include <functional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <json/value.h>
+
+#include "actions/session.h"
+
+class Coverage;
+class OutputChecks;
+
+// A value of the game that runs: an action, an element of one, an ending.
+// Exploration holds the game's values through this name alone.
+using GameNode = Json::Value;
+
+// Discards all that is written.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Gives the lines that a source makes, one line at a time, so that what the
+// game consumed is exactly what the source made.
+class PlayLines {
+ public:
+  virtual ~PlayLines() = default;
+  // The next line, or null at the end of input.
+  virtual const std::string* nextLine() = 0;
+};
+
+// The console's input, read from a PlayLines.
+class LineBuffer : public std::streambuf {
+ public:
+  explicit LineBuffer(PlayLines& source) : source_(source) {}
+
+  // Forgets what is left of the current line, for a new play.
+  void reset() { setg(nullptr, nullptr, nullptr); }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  PlayLines& source_;
+  std::string current_;
+};
+
+// Watches one play: coverage, the ending reached and the bounds hit.
+class Watcher : public PlayObserver {
+ public:
+  explicit Watcher(Coverage& coverage) : coverage_(coverage) {}
+
+  // Starts watching a new play of session.
+  void start(const Session* session);
+
+  void actionRun(const ActionRef& ran) override;
+  void overlayTested(const OverlayRef& overlay, bool active) override;
+  void boundReached(Bound bound) override;
+  void lineStarted() override { bounds.clear(); }
+  void linePlayed(const std::string& line) override {
+    lineSpent = session_->work.spent();
+    if (onLinePlayed) onLinePlayed(line);
+  }
+  void textPrinting(const ActionRef& ran, std::string_view text,
+                    const VariableTable& variables) override;
+
+  // The last text printed was a p:'s, which waits for Enter next.
+  bool pausing = false;
+  // Checks each printed text, when set, saying where by where().
+  OutputChecks* checks = nullptr;
+  std::function<std::string()> where;
+
+  // Told of each line the game loop has played, while set.
+  std::function<void(const std::string&)> onLinePlayed;
+  const GameNode* ending = nullptr;  // the e: that ended the game, if one did
+  std::vector<Bound> bounds;         // hit since start or the last clear
+  std::uint64_t lineSpent = 0;       // the work of the last line played
+
+ private:
+  Coverage& coverage_;
+  const Session* session_ = nullptr;
+};
+
+#endif  // TESTRUN_EXPLORE_PLAY_H_

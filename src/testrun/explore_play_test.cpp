@@ -1,0 +1,61 @@
+#include "testrun/explore_play.h"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actions/play_game.h"
+#include "game/game_file.h"
+#include "testrun/coverage.h"
+
+namespace {
+
+// Gives its lines, then the end of input.
+class Lines : public PlayLines {
+ public:
+  explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  const std::string* nextLine() override {
+    return next_ < lines_.size() ? &lines_[next_++] : nullptr;
+  }
+  std::size_t given() const { return next_; }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+TEST(ExplorePlay, TheWatcherSeesTheEndingAPauseAndTheLinesPlayed) {
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  ASSERT_TRUE(loadGameText(R"({"synonyms": [], "end": "e:Closing.", "game": {
+      "wait": "p:Press Enter.", "quit": ["e:Bye.", "e:Again."]}})",
+                           &document, synonyms, &err));
+  Coverage coverage(document, synonyms);
+  Watcher watcher(coverage);
+  std::string played;
+  watcher.onLinePlayed = [&](const std::string& line) { played += line + "|"; };
+  Lines lines({"wait", "", "quit", "never"});
+  LineBuffer buffer(lines);
+  std::istream in(&buffer);
+  NullBuffer null;
+  std::ostream out(&null);
+  Session session(in, out, out, synonyms);
+  session.observer = &watcher;
+  watcher.start(&session);
+  const CommandTree tree = CommandTree::ofDocument(document, CommandTree::Links::kKeep);
+  startGame(session, tree);
+  ASSERT_TRUE(playLine(session, tree));
+  EXPECT_TRUE(watcher.pausing);  // and the pause took the empty line
+  ASSERT_TRUE(playLine(session, tree));
+  endGame(session, tree);
+  // The first e: that ended the game, not the second nor the closing one.
+  ASSERT_NE(nullptr, watcher.ending);
+  EXPECT_EQ("e:Bye.", watcher.ending->asString());
+  EXPECT_EQ("wait|quit|", played);
+  EXPECT_EQ(3u, lines.given());  // a line is asked for only when the game reads
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "testrun/line_groups.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actions/play_game.h"
+#include "game/game_file.h"
+#include "match/tree_walk.h"
+
+namespace {
+
+// Counts the overlays that matching tests.
+class Tests : public OverlayObserver {
+ public:
+  void overlayTested(const OverlayRef&, bool) override { ++count; }
+  int count = 0;
+};
+
+class LineGroupsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(loadGameText(R"({"synonyms": [{"word": "look", "subs": ["l"]}], "game": {
+        "look": "s:looked=yes", "wait": "s:looked=yes", "say": "You say %Remainder%.",
+        "take": {"lamp": "s:lamp=carried"}, "open": {"door": "Locked."}, "drop": {"": "Drop what?"},
+        "*status*": [{"*if*": "lamp=carried", "open": "s:opened=yes", "say": {"hi": "Hi."}}]}})",
+                             &document, synonyms, &err))
+        << err;
+    const Json::Value& game = topLevelMember(document, "game");
+    forEachOverlay(*statusOf(game), [&](const Json::Value& overlay, Json::ArrayIndex) {
+      overlays.push_back(&overlay);
+    });
+  }
+
+  Json::Value document;
+  SynonymTable synonyms;
+  std::vector<const GameNode*> overlays;
+  const std::vector<std::string> lines{"drop", "l",    "look", "open",
+                                       "say",  "say hi", "take", "wait"};
+};
+
+TEST_F(LineGroupsTest, LinesThatChooseTheSameActionShareTheFirstAsLeader) {
+  const CommandTree tree(topLevelMember(document, "game"));
+  Tests tests;
+  LineGroups groups(tree, synonyms, lines, overlays, tests);
+  struct Case {
+    const char* lamp;
+    std::vector<std::uint32_t> leaders;
+  };
+  const Case kCases[] = {
+      // "l" is "look"; "drop" chooses its default; "open" and "take" choose
+      // objects, which print "..."; "say" and "say hi" read their remainder
+      // and play apart; "wait" has an action of its own, if the same text.
+      {"", {0, 1, 1, 3, 4, 5, 3, 7}},
+      // With the lamp, "open" chooses the overlay's action, "say hi" its own.
+      {"carried", {0, 1, 1, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.lamp);
+    VariableTable variables;
+    variables.set("lamp", c.lamp);
+    groups.group(variables);
+    std::vector<std::uint32_t> leaders;
+    for (std::uint32_t line = 0; line < lines.size(); ++line) {
+      leaders.push_back(groups.leader(line));
+      EXPECT_NE(LineGroups::kUnshared, groups.matchCost(line));
+    }
+    EXPECT_EQ(c.leaders, leaders);
+  }
+}
+
+TEST_F(LineGroupsTest, AStateWhoseOverlaysTestTheSameIsNotMatchedAgain) {
+  const CommandTree tree(topLevelMember(document, "game"));
+  Tests tests;
+  LineGroups groups(tree, synonyms, lines, overlays, tests);
+  VariableTable variables;
+  groups.group(variables);
+  const int first = tests.count;
+  EXPECT_GT(first, 0);
+  variables.set("looked", "yes");  // tested by no overlay
+  groups.group(variables);
+  EXPECT_EQ(first, tests.count);
+  variables.set("lamp", "carried");
+  groups.group(variables);
+  EXPECT_GT(tests.count, first);
+  EXPECT_GT(groups.bytes(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "testrun/vocabulary.h"
+
+#include <set>
+#include <utility>
+
+#include "actions/directive.h"
+#include "actions/play_game.h"
+#include "console/console.h"
+#include "match/tokenizer.h"
+#include "match/tree_walk.h"
+
+namespace {
+
+// Words in one command path at most.
+constexpr std::size_t kMaxPathWords = 6;
+
+// The lines of vocabulary gathered so far, of one kind, and those left out.
+struct Gathered {
+  std::set<std::string> lines;
+  std::set<std::string> untypable;
+  bool cut = false;
+
+  void offer(const std::string& line) {
+    if (!typedWhole(line)) {
+      untypable.insert(line);
+    } else if (lines.size() < kMaxVocabularyLines) {
+      lines.insert(line);
+    } else if (lines.count(line) == 0) {
+      cut = true;
+    }
+  }
+};
+
+// Adds to *prefixes the words before the first % of each c: line in action
+// that holds one, when they end where a word ends: the words that a
+// substituted value completes.
+void gatherCommandPrefixes(const Json::Value& action, std::vector<WordList>* prefixes) {
+  if (action.isArray()) {
+    for (const Json::Value& element : action) gatherCommandPrefixes(element, prefixes);
+    return;
+  }
+  Directive directive;
+  if (!action.isString() || !parseDirective(action.asString(), &directive) ||
+      directive.letter != kCommandLetter) {
+    return;
+  }
+  const std::size_t percent = directive.body.find('%');
+  if (percent == std::string::npos) return;
+  const std::string_view before = std::string_view(directive.body).substr(0, percent);
+  if (!before.empty() && !isDelimiter(before.back())) return;
+  prefixes->push_back(tokenizeInput(before));
+}
+
+// Gathers the lines of the command tree: every path of keys ("open door"),
+// every value that a condition compares a variable with, and the words
+// before the references of c: lines.
+class TreeLines : public TreeVisitor {
+ public:
+  TreeLines(Gathered* commands, Gathered* answers, std::vector<WordList>* prefixes)
+      : commands_(commands), answers_(answers), prefixes_(prefixes) {}
+
+  bool enterMember(const TreeMember& member) override {
+    const Path& at = paths_.back();
+    const std::string_view word = member.reached ? member.word : member.key;
+    const std::string line = word.empty()         ? at.line
+                             : at.line.empty()    ? std::string(word)
+                                                  : at.line + " " + std::string(word);
+    // A path that no typed line reaches is left out, and said to be.
+    if (!member.reached) {
+      commands_->untypable.insert(line);
+      return false;
+    }
+    if (!line.empty()) commands_->offer(line);
+    if (!member.value.isObject()) gatherCommandPrefixes(member.value, prefixes_);
+    if (!member.value.isObject() || member.key.empty() || at.words + 1 >= kMaxPathWords) {
+      return false;
+    }
+    paths_.push_back(Path{line, at.words + 1});
+    return true;
+  }
+  void leaveMember() override { paths_.pop_back(); }
+
+  bool enterOverlay(const Json::Value&, Json::ArrayIndex, const Condition* condition) override {
+    // A value compared with as written, that an answer can give.
+    if (condition != nullptr && condition->split && !condition->value.empty() &&
+        condition->value.find('%') == std::string_view::npos) {
+      answers_->offer(std::string(condition->value));
+    }
+    Path same = paths_.back();  // an overlay's words join its owner's
+    paths_.push_back(std::move(same));
+    return true;
+  }
+  void leaveOverlay() override { paths_.pop_back(); }
+
+ private:
+  struct Path {
+    std::string line;   // the keys so far, a blank between each two
+    std::size_t words;  // how many
+  };
+
+  Gathered* commands_;
+  Gathered* answers_;
+  std::vector<WordList>* prefixes_;
+  std::vector<Path> paths_{Path{"", 0}};
+};
+
+// Whether typed, a word of a line, is matched as word.
+bool sameWord(const SynonymTable& synonyms, const std::string& typed, const std::string& word) {
+  for (const std::string& variant : buildVariants(synonyms, typed)) {
+    for (const std::string& other : buildVariants(synonyms, word)) {
+      if (variant == other) return true;
+    }
+  }
+  return false;
+}
+
+// Offers as answers the rest of each command line that begins with the
+// words of a prefix.
+void offerCompletions(const std::vector<WordList>& prefixes, const std::set<std::string>& commands,
+                      const SynonymTable& synonyms, Gathered* answers) {
+  for (const std::string& line : commands) {
+    const WordList words = tokenizeInput(line);
+    for (const WordList& prefix : prefixes) {
+      if (prefix.size() >= words.size()) continue;
+      std::size_t i = 0;
+      while (i < prefix.size() && sameWord(synonyms, prefix[i], words[i])) ++i;
+      if (i < prefix.size()) continue;
+      std::string rest = words[i];
+      while (++i < words.size()) rest += " " + words[i];
+      answers->offer(rest);
+    }
+  }
+}
+
+}  // namespace
+
+bool typedWhole(std::string_view line) {
+  return !line.empty() && cutTypedLine(line).size() == line.size() &&
+         line.find('\n') == std::string_view::npos && line.back() != '\r';
+}
+
+Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
+  Gathered commands;
+  Gathered answers;
+  std::vector<WordList> prefixes;
+  TreeLines lines(&commands, &answers, &prefixes);
+  walkTree(topLevelMember(document, "game"), synonyms, lines);
+  gatherCommandPrefixes(topLevelMember(document, "start"), &prefixes);
+  gatherCommandPrefixes(topLevelMember(document, "end"), &prefixes);
+  for (const auto& [word, canonical] : synonyms) commands.offer(word);
+  offerCompletions(prefixes, commands.lines, synonyms, &answers);
+  Vocabulary vocabulary;
+  vocabulary.commands.assign(commands.lines.begin(), commands.lines.end());
+  vocabulary.answers.assign(answers.lines.begin(), answers.lines.end());
+  vocabulary.cut = commands.cut || answers.cut;
+  vocabulary.untypable = commands.untypable.size() + answers.untypable.size();
+  return vocabulary;
+}
