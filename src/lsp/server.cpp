@@ -240,9 +240,15 @@ struct LspServer::Document {
   // The last text that loaded, when a later one did not.
   std::unique_ptr<Game> lastGame;
   std::unique_ptr<GameIndex> lastIndex;
+  std::unique_ptr<Game> retiredGame;
+  std::unique_ptr<GameIndex> retiredIndex;
 
   void changed() {
     if (game != nullptr && loadError.empty()) {
+      // The one it replaces is freed once the findings are out: freeing a
+      // large document takes time that the next findings need not wait for.
+      retiredIndex = std::move(lastIndex);
+      retiredGame = std::move(lastGame);
       lastIndex = std::move(index);
       lastGame = std::move(game);
     }
@@ -495,9 +501,17 @@ LspServer::Document& LspServer::documentOf(const Json::Value& params) {
   return *found->second;
 }
 
-void LspServer::publishPending() {
+void LspServer::publishPending(const std::function<bool()>& inputWaiting) {
   for (auto& entry : documents_) {
-    if (!entry.second->published) publish(entry.first, *entry.second);
+    Document& document = *entry.second;
+    if (document.published) continue;
+    document.check();
+    // Input that came while checking may change the document: its findings
+    // wait until the input is read, and a change drops them unsent.
+    if (inputWaiting && inputWaiting()) return;
+    publish(entry.first, document);
+    document.retiredIndex.reset();
+    document.retiredGame.reset();
   }
 }
 

@@ -322,4 +322,26 @@ TEST_P(SessionTest, AnswersEachMessage) {
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
                          [](const testing::TestParamInfo<Session>& info) { return info.param.name; });
 
+// Input that came while a document was checked holds back its findings: a
+// change makes them stale and they are never sent; without one they go out
+// at the next chance, unchecked again.
+TEST(PublishTest, InputDuringACheckHoldsItsFindingsBack) {
+  for (const bool change : {false, true}) {
+    std::vector<Json::Value> sent;
+    LspServer server([&](const Json::Value& message) { sent.push_back(message); });
+    server.receive(request(1, "initialize", "{}"));
+    server.receive(opened(kGame));
+    server.publishPending([] { return true; });
+    ASSERT_EQ(sent.size(), 1u);
+    if (change) {
+      server.receive(notification("textDocument/didChange",
+                                  R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                                      "contentChanges": [{"text": "{\"synonyms\": []}"}]})"));
+    }
+    server.publishPending([] { return false; });
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(holds(sent[1], parse(change ? diagnostics(2, "[]") : kGameFindings))) << show(sent[1]);
+  }
+}
+
 }  // namespace
