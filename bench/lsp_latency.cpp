@@ -9,6 +9,8 @@
 //
 // Prints the time from sending the opening to the findings, and the median
 // and the largest time from sending a change to its findings.
+#include <json/reader.h>
+#include <json/writer.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +23,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <json/reader.h>
-#include <json/writer.h>
 
 #include "lsp/framing.h"
 
@@ -169,7 +168,8 @@ int main(int argc, char** argv) {
   server.finish();
 
   std::sort(times.begin(), times.end());
-  std::printf("%s: %zu findings; open %.1f ms; change: median %.1f ms, largest %.1f ms (%d changes)\n",
-              argv[2], findings, opening, times[times.size() / 2], times.back(), changes);
+  std::printf(
+      "%s: %zu findings; open %.1f ms; change: median %.1f ms, largest %.1f ms (%d changes)\n",
+      argv[2], findings, opening, times[times.size() / 2], times.back(), changes);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "lsp/run_server.h"
 
+#include <json/writer.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <json/writer.h>
 
 #include "lsp/framing.h"
 #include "lsp/server.h"
