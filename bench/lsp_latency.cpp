@@ -9,8 +9,6 @@
 //
 // Prints the time from sending the opening to the findings, and the median
 // and the largest time from sending a change to its findings.
-#include <json/reader.h>
-#include <json/writer.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include "lsp/framing.h"
 

@@ -3,14 +3,14 @@
 // handed to the server, whose findings are published after each message.
 // Every message the server sends must be an object of JSON-RPC 2.0, and a
 // response must carry a result or an error, never both.
-#include <json/value.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <json/value.h>
 
 #include "lsp/framing.h"
 #include "lsp/server.h"

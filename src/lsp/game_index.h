@@ -5,13 +5,13 @@
 #ifndef LSP_GAME_INDEX_H_
 #define LSP_GAME_INDEX_H_
 
-#include <json/value.h>
-
 #include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <json/value.h>
 
 #include "game/game.h"
 

@@ -1,9 +1,9 @@
 #include "lsp/game_index.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

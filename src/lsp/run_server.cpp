@@ -1,6 +1,5 @@
 #include "lsp/run_server.h"
 
-#include <json/writer.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <json/writer.h>
 
 #include "lsp/framing.h"
 #include "lsp/server.h"

@@ -1,8 +1,5 @@
 #include "lsp/server.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +9,9 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include "actions/play_game.h"
 #include "check/authoring.h"
@@ -118,10 +118,11 @@ int severityOf(Severity severity) {
 }
 
 // The end of what starts at offset and a finding points at: a string, quotes
-// included, else the rest of the line's first word.
+// included; the opening bracket of an object or an array; else a scalar.
 std::size_t findingEnd(const std::string& text, std::size_t offset) {
   DecodedString decoded;
   if (decodeString(text, offset, &decoded)) return decoded.end;
+  if (offset < text.size() && (text[offset] == '{' || text[offset] == '[')) return offset + 1;
   std::size_t end = offset;
   while (end < text.size() && std::strchr(" \t\r\n,:]}", text[end]) == nullptr) ++end;
   return end == offset ? std::min(text.size(), offset + 1) : end;
@@ -284,17 +285,17 @@ struct LspServer::Document {
   const std::vector<Finding>& check() {
     if (!checked) {
       checked = true;
-      if (const Game* game = loaded()) {
-        findings = checkGame(game->text(), game->document(), game->synonyms());
+      if (const Game* current = loaded()) {
+        findings = checkGame(current->text(), current->document(), current->synonyms());
       }
     }
     return findings;
   }
 
   const GameIndex* indexed() {
-    const Game* game = loaded();
-    if (game == nullptr) return nullptr;
-    if (index == nullptr) index = std::make_unique<GameIndex>(*game);
+    const Game* current = loaded();
+    if (current == nullptr) return nullptr;
+    if (index == nullptr) index = std::make_unique<GameIndex>(*current);
     return index.get();
   }
 

@@ -3,13 +3,13 @@
 #ifndef LSP_SERVER_H_
 #define LSP_SERVER_H_
 
-#include <json/value.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <json/value.h>
 
 #include "lsp/text_document.h"
 

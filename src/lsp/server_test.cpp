@@ -1,11 +1,11 @@
 #include "lsp/server.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/writer.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -197,6 +197,27 @@ const Session kSessions[] = {
       {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///game.json"}})"),
        {R"({"method": "textDocument/publishDiagnostics",
            "params": {"uri": "file:///game.json", "diagnostics": []}})"}}},
+     -1},
+    {"OtherFindings",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {opened(R"({"synonyms": [], "start": "e;Bye", "game": {"look": "a", "look": "b"}})"),
+       {diagnostics(1, R"([{"code": "near-directive", "range": )" + range(0, 26, 33) + R"(},
+           {"code": "duplicate-key", "range": )" + range(0, 57, 63) + R"(,
+            "relatedInformation": [{"location": )" + location(0, 44, 50) + R"(,
+                                    "message": "line 1, column 45"}]}])")}},
+      {request(2, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(0, 0, 99) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 2, "result": [{"diagnostics": [{"code": "near-directive"}],
+           "edit": {"changes": {"file:///game.json": [{"range": )" +
+        range(0, 26, 33) + R"(, "newText": "\"e:Bye\""}]}}}]})"}},
+      // A file that parses but does not load: its error at its start.
+      {notification("textDocument/didChange",
+                    R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                        "contentChanges": [{"text": "{\"game\": {}}"}]})"),
+       {diagnostics(2, R"([{"code": "load-error", "severity": 1, "range": )" + range(0, 0, 0) +
+                           R"(, "message": "Synonyms must be an array."}])")}},
+      {request(3, "textDocument/hover", at(0, 3)), {R"({"id": 3, "result": null})"}}},
      -1},
     {"IncrementalAndFullChanges",
      withGame({

@@ -1,8 +1,8 @@
 #include "lsp/text_document.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
