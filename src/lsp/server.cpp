@@ -186,12 +186,14 @@ Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const
 }
 
 // The text that the checker suggests for the string a finding points at,
-// when it suggests one: the word it meant, or the text without stray blanks.
+// when it suggests one: the word it meant, the text without stray blanks,
+// or a condition without its operator.
 bool suggestedText(const std::string& text, const Finding& finding, std::string* suggestion) {
   DecodedString written;
   if (finding.offset == kNoOffset || !decodeString(text, finding.offset, &written)) return false;
   std::string meant;
   if (finding.code == "stray-blank") return quotedAfter(finding.message, "so write ", suggestion);
+  if (finding.code == "condition-operator") return quotedAfter(finding.message, "; write ", suggestion);
   if (!quotedAfter(finding.message, "did you mean ", &meant)) return false;
   if (finding.code == "near-directive") {
     // Only the start of the text was almost a directive.

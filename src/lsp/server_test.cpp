@@ -219,6 +219,15 @@ const Session kSessions[] = {
                            R"(, "message": "Synonyms must be an array."}])")}},
       {request(3, "textDocument/hover", at(0, 3)), {R"({"id": 3, "result": null})"}}},
      -1},
+    {"CommandUnderAnOverlay",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {opened(R"({"synonyms": [], "game": {"look": "Nothing.", "*status*": [{"*if*": "room=hall", "wait": "c:look", "look": "A hall."}, {"*if*": "room=yard", "look": "A yard."}]}, "start": ["s:room=yard", "s:room=hall"]})"),
+       {diagnostics(1, "[]")}},
+      {request(2, "textDocument/hover", at(0, 90)),
+       {R"({"id": 2, "result": {"contents": {"value": "**c:** `look`\n\n- with no overlay active: runs `game/look`\n- with its own overlays active (`room=hall`): runs `game/[room=hall]/look`\n- while `room=hall`: runs `game/[room=hall]/look`\n- while `room=yard`: runs `game/[room=yard]/look`\n"}}})"}},
+      {request(3, "textDocument/definition", at(0, 90)),
+       {R"({"id": 3, "result": [)" + location(0, 99, 105) + "]}"}}},
+     -1},
     {"IncrementalAndFullChanges",
      withGame({
          // "s:door =shut" loses its blank: its two findings go.
