@@ -193,7 +193,9 @@ bool suggestedText(const std::string& text, const Finding& finding, std::string*
   if (finding.offset == kNoOffset || !decodeString(text, finding.offset, &written)) return false;
   std::string meant;
   if (finding.code == "stray-blank") return quotedAfter(finding.message, "so write ", suggestion);
-  if (finding.code == "condition-operator") return quotedAfter(finding.message, "; write ", suggestion);
+  if (finding.code == "condition-operator") {
+    return quotedAfter(finding.message, "; write ", suggestion);
+  }
   if (!quotedAfter(finding.message, "did you mean ", &meant)) return false;
   if (finding.code == "near-directive") {
     // Only the start of the text was almost a directive.
