@@ -272,6 +272,12 @@ const Session kSessions[] = {
           {R"({"id": 2, "result": [)" + location(2, 15, 19) + "," + location(5, 25, 29) + "]}"}},
          {request(3, "textDocument/definition", at(4, 52)),
           {R"({"id": 3, "result": [)" + location(8, 4, 10) + "]}"}},
+         // From the value of a condition: the s: that gives it; every place
+         // that sets or tests it.
+         {request(5, "textDocument/definition", at(7, 32)),
+          {R"({"id": 5, "result": [)" + location(5, 25, 29) + "]}"}},
+         {request(6, "textDocument/references", at(7, 32)),
+          {R"({"id": 6, "result": [)" + location(5, 22, 34) + "," + location(7, 25, 35) + "]}"}},
          {request(4, "textDocument/references", at(7, 27)),
           {R"({"id": 4, "result": [)" + location(2, 15, 19) + "," + location(4, 40, 44) + "," +
            location(5, 25, 29) + "," + location(7, 26, 30) + "]}"}},
