@@ -76,8 +76,6 @@ struct Session {
   int exitStatus;  // -1: no exit notification in the session
 };
 
-const char kUri[] = "file:///game.json";
-
 // A request whose id is the JSON text id.
 std::string request(const std::string& id, const std::string& method, const std::string& params) {
   return R"({"jsonrpc": "2.0", "id": )" + id + R"(, "method": ")" + method + R"(", "params": )" +
