@@ -7,6 +7,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "game/game_file.h"
+
 namespace {
 
 // The game of the sessions. Line 4 holds a character of four bytes (two
@@ -374,6 +376,37 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
                          [](const testing::TestParamInfo<Session>& info) {
                            return info.param.name;
                          });
+
+// A document longer than a game file may be gets one finding in place of
+// its text, which is not kept, until a whole new text comes.
+TEST(PublishTest, ADocumentPastTheSizeOfGameFiles) {
+  std::vector<Json::Value> sent;
+  LspServer server([&](const Json::Value& message) { sent.push_back(message); });
+  server.receive(request(1, "initialize", "{}"));
+  const std::string tooLong = R"({"synonyms": [], "start": ")" +
+                              std::string(kMaxGameFileBytes - 40, 'x') + R"("})";
+  server.receive(opened(tooLong));
+  // A change that takes it past the size, then one in pieces that cannot mend it.
+  for (const char* text : {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ""}) {
+    server.receive(notification("textDocument/didChange",
+                                R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                                    "contentChanges": [{"range": )" +
+                                    range(0, 30, 30) + R"(, "text": ")" + text + R"("}]})"));
+    sent.clear();
+    server.publishPending();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(holds(sent[0], parse(diagnostics(2, R"([{"code": "load-error", "range": )" +
+                                                        range(0, 0, 0) + "}]"))))
+        << show(sent[0]);
+  }
+  server.receive(notification("textDocument/didChange",
+                              R"({"textDocument": {"uri": "file:///game.json", "version": 3},
+                                  "contentChanges": [{"text": "{\"synonyms\": []}"}]})"));
+  sent.clear();
+  server.publishPending();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(holds(sent[0], parse(diagnostics(3, "[]")))) << show(sent[0]);
+}
 
 // Input that came while a document was checked holds back its findings: a
 // change makes them stale and they are never sent; without one they go out
