@@ -211,19 +211,20 @@ class GameIndex::Builder : public TreeVisitor {
     index_.overlays_.push_back(std::move(entry));
     overlays_.push_back(index);
     if (placed) {
+      const Span token = index_.overlays_[index].span;
       const Condition parsed = parseCondition(decoded.bytes);
       const std::size_t owner = keys_.empty() ? kNoEntry : keys_.back();
       if (parsed.split && parsed.name.find('%') == std::string_view::npos) {
         VariableUse use{VariableUse::Kind::kTest,
                         std::string(parsed.name),
                         spanOf(decoded, 0, parsed.name.size()),
-                        Span{decoded.at.front() - 1, decoded.end},
+                        token,
                         std::string(parsed.value),
                         parsed.value.find('%') == std::string_view::npos,
                         owner};
         index_.uses_.push_back(std::move(use));
       }
-      addReads(decoded, 0, owner);
+      addReads(decoded, token, 0, owner);
     }
     return true;
   }
@@ -286,7 +287,7 @@ class GameIndex::Builder : public TreeVisitor {
     const Span token{offsetOf(action), decoded.end};
     Directive directive;
     if (!parseDirective(decoded.bytes, &directive)) {
-      addReads(decoded, 0, key);
+      addReads(decoded, token, 0, key);
       return;
     }
     const std::string& body = directive.body;
@@ -304,15 +305,15 @@ class GameIndex::Builder : public TreeVisitor {
       index_.commands_.push_back(
           CommandLine{body, token, key, overlays_.empty() ? kNoEntry : overlays_.back()});
     }
-    addReads(decoded, 2, key);
+    addReads(decoded, token, 2, key);
   }
 
-  // The references of the decoded text from from on, paired as substitution pairs them.
-  void addReads(const DecodedString& decoded, std::size_t from, std::size_t key) {
+  // The references of the decoded text of the string token from from on,
+  // paired as substitution pairs them.
+  void addReads(const DecodedString& decoded, Span token, std::size_t from, std::size_t key) {
     const std::string_view text(decoded.bytes);
     std::size_t open = 0;
     std::size_t close = 0;
-    const Span token{decoded.at.empty() ? 0 : decoded.at.front(), decoded.end};
     while (nextReference(text, from, &open, &close)) {
       index_.uses_.push_back(VariableUse{
           VariableUse::Kind::kRead, std::string(text.substr(open + 1, close - open - 1)),

@@ -88,6 +88,10 @@ TEST_F(GameIndexTest, UsesOfVariablesWhereTheyAreWritten) {
   EXPECT_EQ(seen, (std::vector<std::string>{"set lamp l\\u0061mp=lit", "set mood mood",
                                             "read who who", "read lamp lamp", "test lamp lamp=lit",
                                             "read  sure:   sure: ", "read  "}));
+  for (const VariableUse& use : index_->uses()) {
+    EXPECT_EQ(text[use.token.begin], '"') << use.name;
+    EXPECT_EQ(text[use.token.end - 1], '"') << use.name;
+  }
   ASSERT_EQ(index_->commands().size(), 1u);
   EXPECT_EQ(index_->commands()[0].line, "look %lamp%");
   EXPECT_EQ(index_->names(), (std::vector<std::string>{"", " sure: ", "lamp", "mood", "who"}));
