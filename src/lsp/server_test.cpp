@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
