@@ -175,9 +175,18 @@ class GameIndex::Builder : public TreeVisitor {
     const auto subs = substitutes_.find(std::string(member.key));
     if (subs != substitutes_.end())
       words.insert(words.end(), subs->second.begin(), subs->second.end());
-    const std::size_t key = addKey(member.key, member.value, std::move(words), member.reached);
+    const bool reached = member.reached && unreached_ == 0;
+    const std::size_t key = addKey(member.key, member.value, std::move(words), reached);
     keys_.push_back(key);
-    if (!member.value.isObject()) scanAction(member.value, key);
+    if (!member.value.isObject()) {
+      scanAction(member.value, key);
+    } else if (!member.reached && !member.key.empty()) {
+      // No typed line reaches the node, yet its variables are the game's:
+      // rename and references must see them, and the outline shows it.
+      ++unreached_;
+      walkTree(member.value, index_.game_.synonyms(), *this);
+      --unreached_;
+    }
     return true;
   }
   void leaveMember() override {
@@ -330,6 +339,7 @@ class GameIndex::Builder : public TreeVisitor {
   std::vector<std::size_t> overlays_;
   std::vector<PathStep> chain_;
   std::vector<std::size_t> pushed_;
+  int unreached_ = 0;  // nodes walked below one that no typed line reaches
 };
 
 GameIndex::GameIndex(const Game& game) : game_(game) {
