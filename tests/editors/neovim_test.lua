@@ -1,0 +1,296 @@
+-- thicket-lsp in Neovim's own LSP client, headless: the set-up that
+-- docs/editors.md gives for Neovim 0.7 starts the server on a copy of the
+-- Lighthouse with one planted mistake, and every feature is asked for the
+-- way an author asks for it, through vim.lsp.buf where that function has an
+-- effect to look at (a jump, an edit) and through requests elsewhere.
+--
+-- Run as: nvim --headless --clean -c 'luafile neovim_test.lua'
+-- with THICKET_SOURCE_DIR (the source tree), THICKET_BIN_DIR (the folder of
+-- thicket-lsp, put first on PATH) and THICKET_WORK_DIR (a scratch folder).
+-- Exits 0 when all is as expected, 1 at the first difference, which it names.
+
+local source_dir = assert(os.getenv('THICKET_SOURCE_DIR'), 'THICKET_SOURCE_DIR is not set')
+local bin_dir = assert(os.getenv('THICKET_BIN_DIR'), 'THICKET_BIN_DIR is not set')
+local work_dir = assert(os.getenv('THICKET_WORK_DIR'), 'THICKET_WORK_DIR is not set')
+
+-- A reply or a notification that takes longer than this is a failure, so a
+-- server that hangs fails the test instead of stopping it.
+local wait_ms = 10000
+
+local step = 'starting'
+
+local function say(text)
+  io.stdout:write(text .. '\n')
+  io.stdout:flush()
+end
+
+local function finish(status)
+  for _, client in pairs(vim.lsp.get_active_clients()) do
+    client.stop(true)
+  end
+  vim.cmd((status == 0 and 'qall!') or 'cquit! ' .. status)
+end
+
+local function fail(message)
+  say('FAIL (' .. step .. '): ' .. message)
+  finish(1)
+  error('stopped', 0)
+end
+
+local function expect(condition, message)
+  if not condition then fail(message) end
+end
+
+local function read_file(path)
+  local f = assert(io.open(path, 'rb'))
+  local text = f:read('*a')
+  f:close()
+  return text
+end
+
+local function write_file(path, text)
+  local f = assert(io.open(path, 'wb'))
+  f:write(text)
+  f:close()
+end
+
+-- text with its one occurrence of old replaced by new, taken literally.
+local function replace_once(text, old, new)
+  local from, to = text:find(old, 1, true)
+  assert(from, 'not found: ' .. old)
+  assert(not text:find(old, to + 1, true), 'found twice: ' .. old)
+  return text:sub(1, from - 1) .. new .. text:sub(to + 1)
+end
+
+local function buffer_text()
+  return table.concat(vim.api.nvim_buf_get_lines(0, 0, -1, false), '\n')
+end
+
+local function count(text, word)
+  local n, at = 0, 1
+  while true do
+    local from, to = text:find(word, at, true)
+    if not from then return n end
+    n, at = n + 1, to + 1
+  end
+end
+
+-- The (0-based) line and byte column of the first occurrence of needle at or
+-- after (1-based) line after_line, plus offset bytes into it.
+local function find(needle, offset, after_line)
+  local lines = vim.api.nvim_buf_get_lines(0, 0, -1, false)
+  for i = after_line or 1, #lines do
+    local from = lines[i]:find(needle, 1, true)
+    if from then return i - 1, from - 1 + (offset or 0) end
+  end
+  fail('the buffer holds no ' .. needle)
+end
+
+local function put_cursor(line, column)
+  vim.api.nvim_win_set_cursor(0, { line + 1, column })
+end
+
+-- The one reply of thicket-lsp to a request at the cursor.
+local function request(method, params)
+  local replies, err = vim.lsp.buf_request_sync(0, method, params, wait_ms)
+  expect(replies, method .. ': no reply within ' .. wait_ms .. ' ms (' .. tostring(err) .. ')')
+  local _, reply = next(replies)
+  expect(reply, method .. ': no reply')
+  expect(not reply.err, method .. ': ' .. vim.inspect(reply.err))
+  return reply.result
+end
+
+local function hover_text(result)
+  local contents = result.contents
+  if type(contents) == 'string' then return contents end
+  if contents.value then return contents.value end
+  local parts = {}
+  for _, part in ipairs(contents) do
+    table.insert(parts, type(part) == 'string' and part or part.value)
+  end
+  return table.concat(parts, '\n')
+end
+
+local function expect_contains(text, wanted, what)
+  expect(text:find(wanted, 1, true), what .. ' lacks ' .. vim.inspect(wanted) .. ':\n' .. text)
+end
+
+local function wait_for(what, condition)
+  expect(vim.wait(wait_ms, condition, 20), what .. ' within ' .. wait_ms .. ' ms')
+end
+
+-- How many times the server has published diagnostics, and the document
+-- version of the last ones, so that a test can wait for those of its change.
+local published, published_version = 0, nil
+local publish = vim.lsp.handlers['textDocument/publishDiagnostics']
+vim.lsp.handlers['textDocument/publishDiagnostics'] = function(err, result, ctx, config)
+  published, published_version = published + 1, result and result.version
+  return publish(err, result, ctx, config)
+end
+
+-- Waits for the diagnostics of the buffer's text as it is now.
+local function wait_for_diagnostics(buf, since)
+  wait_for('diagnostics of the changed text', function()
+    return published > since
+      and (published_version == nil or published_version >= vim.lsp.util.buf_versions[buf])
+  end)
+end
+
+local function run()
+  -- The planted mistake: an overlay's "*status*" misspelt, in the cottage.
+  local game = work_dir .. '/lighthouse.json'
+  local lighthouse = read_file(source_dir .. '/examples/lighthouse.json')
+  write_file(game, replace_once(lighthouse,
+    '"*status*": {"*if*": "has_key=yes"', '"*stauts*": {"*if*": "has_key=yes"'))
+
+  step = 'the set-up of docs/editors.md'
+  local guide = read_file(source_dir .. '/docs/editors.md')
+  local setup = guide:match('```lua\n(%-%- thicket%-lsp in Neovim 0%.7.-)```')
+  expect(setup, 'docs/editors.md has no lua block starting "-- thicket-lsp in Neovim 0.7"')
+  vim.env.PATH = bin_dir .. ':' .. vim.env.PATH
+  assert(loadstring(setup, 'docs/editors.md'))()
+
+  step = 'opening the game'
+  vim.cmd('edit ' .. vim.fn.fnameescape(game))
+  local buf = vim.api.nvim_get_current_buf()
+  wait_for('thicket-lsp attached', function()
+    local clients = vim.lsp.buf_get_clients(buf)
+    local _, client = next(clients)
+    return client ~= nil and client.initialized
+  end)
+
+  step = 'diagnostics'
+  wait_for('the diagnostics of the planted mistake', function()
+    return #vim.diagnostic.get(buf) > 0
+  end)
+  local diagnostics = vim.diagnostic.get(buf)
+  expect(#diagnostics == 1, 'one diagnostic expected, got ' .. vim.inspect(diagnostics))
+  local planted = diagnostics[1]
+  local line, column = find('"*stauts*"', 1)
+  expect(planted.lnum == line and planted.col == column,
+    string.format('the diagnostic is at %d:%d, the mistake at %d:%d',
+      planted.lnum, planted.col, line, column))
+  expect(planted.code == 'unknown-reserved-word', 'code ' .. tostring(planted.code))
+  expect(planted.severity == vim.diagnostic.severity.WARN, 'severity ' .. planted.severity)
+  expect_contains(planted.message, 'did you mean "*status*"?', 'the message')
+
+  step = 'hover on "drawer"'
+  local cottage = find('"*if*": "room=cottage"')
+  put_cursor(find('"drawer": [', 1, cottage + 1))
+  local hover = request('textDocument/hover', vim.lsp.util.make_position_params())
+  expect(hover, 'no hover')
+  local text = hover_text(hover)
+  expect_contains(text, 'open drawer', 'the hover')
+  expect_contains(text, 'unlock drawer', 'the hover')
+  expect_contains(text, 'room=cottage', 'the hover')
+
+  step = 'definition from a condition'
+  local condition_line, condition_column = find('"*if*": "drawer=open"', 9)
+  put_cursor(condition_line, condition_column)
+  vim.lsp.buf.definition()
+  local set_line, set_column = find('"s:drawer=open"', 1)
+  wait_for('a jump to the s: that sets drawer', function()
+    return vim.api.nvim_win_get_cursor(0)[1] == set_line + 1
+  end)
+  local cursor = vim.api.nvim_win_get_cursor(0)
+  expect(cursor[2] >= set_column and cursor[2] < set_column + #'s:drawer=open',
+    'the jump lands at column ' .. cursor[2] .. ', not on s:drawer=open at ' .. set_column)
+
+  step = 'references'
+  put_cursor(find('%drawer_note%', 1))
+  local params = vim.lsp.util.make_position_params()
+  params.context = { includeDeclaration = true }
+  local references = request('textDocument/references', params)
+  local lines = {}
+  for _, location in ipairs(references or {}) do
+    lines[location.range.start.line] = true
+  end
+  -- Set in start, when the drawer opens and when the key is taken; read in
+  -- the cottage's look.
+  for _, needle in ipairs({ '"s:drawer_note=, its drawer shut"', 's:drawer_note=, its drawer open.',
+                            's:drawer_note=, its drawer open and empty', '%drawer_note%' }) do
+    local at = find(needle)
+    expect(lines[at], 'no reference on line ' .. (at + 1) .. ' (' .. needle .. '): '
+      .. vim.inspect(references))
+  end
+  expect(#references == 4, #references .. ' references: ' .. vim.inspect(references))
+
+  step = 'completion of a variable name'
+  local look_line, look_column = find('%drawer_note%', 1)
+  put_cursor(look_line, look_column)
+  local completion = request('textDocument/completion', vim.lsp.util.make_position_params())
+  local items = completion and (completion.items or completion) or {}
+  local labels = {}
+  for _, item in ipairs(items) do labels[item.label] = true end
+  for _, name in ipairs({ 'drawer_note', 'name', 'room', 'has_key' }) do
+    expect(labels[name], 'no completion ' .. name .. ' among ' .. vim.inspect(vim.tbl_keys(labels)))
+  end
+
+  step = 'document symbols'
+  local symbols = request('textDocument/documentSymbol',
+    { textDocument = vim.lsp.util.make_text_document_params() })
+  -- The path of names from the outline's top to the first symbol named name.
+  local function path_to(list, name)
+    for _, symbol in ipairs(list or {}) do
+      if symbol.name == name then return { symbol.name } end
+      local below = path_to(symbol.children, name)
+      if below then
+        table.insert(below, 1, symbol.name)
+        return below
+      end
+    end
+  end
+  local path = path_to(symbols, 'drawer')
+  expect(path, 'no symbol "drawer" in the outline: ' .. vim.inspect(symbols))
+  local joined = table.concat(path, ' > ')
+  expect_contains(joined, 'room=cottage', 'the outline path to "drawer"')
+  expect_contains(joined, 'open', 'the outline path to "drawer"')
+
+  step = 'code action'
+  -- The editor's own choice of action, made here without a prompt.
+  vim.ui.select = function(choices, _, on_choice)
+    for _, choice in ipairs(choices) do
+      if choice[2].title:find('*status*', 1, true) then return on_choice(choice) end
+    end
+    fail('no code action offers "*status*": ' .. vim.inspect(choices))
+  end
+  put_cursor(line, column)
+  vim.lsp.buf.code_action()
+  wait_for('the quick fix applied', function()
+    return not buffer_text():find('*stauts*', 1, true)
+  end)
+  expect_contains(vim.api.nvim_buf_get_lines(0, line, line + 1, false)[1], '"*status*"',
+    'the fixed line')
+  wait_for('no diagnostic after the fix', function()
+    return #vim.diagnostic.get(buf) == 0
+  end)
+
+  step = 'rename'
+  local mark = published
+  local before = buffer_text()
+  local uses = count(before, 'has_matches')
+  expect(uses == 3, 'the Lighthouse names has_matches ' .. uses .. ' times')
+  put_cursor(find('s:has_matches=yes', 4))
+  vim.lsp.buf.rename('has_box')
+  wait_for('the rename applied', function()
+    return not buffer_text():find('has_matches', 1, true)
+  end)
+  local after = buffer_text()
+  expect(count(after, 'has_box') == uses,
+    'has_box appears ' .. count(after, 'has_box') .. ' times, not ' .. uses)
+  expect(#after == #before + uses * (#'has_box' - #'has_matches'), 'the rename changed more')
+  -- A rename that missed a use would leave a variable read and never set.
+  wait_for_diagnostics(buf, mark)
+  expect(#vim.diagnostic.get(buf) == 0,
+    'diagnostics after the rename: ' .. vim.inspect(vim.diagnostic.get(buf)))
+
+  say('neovim_test: diagnostics, hover, definition, references, completion,'
+    .. ' symbols, code action and rename as expected')
+  finish(0)
+end
+
+local ok, err = pcall(run)
+if not ok and err ~= 'stopped' then
+  say('FAIL (' .. step .. '): ' .. tostring(err))
+  finish(1)
+end
