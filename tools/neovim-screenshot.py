@@ -26,10 +26,10 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
 FONT_SIZE = 15
 
-# The mistake: an overlay of the cottage tests a value the game never sets.
-PLANTED = ('"*if*": "drawer=open",', '"*if*": "drawer=Open",')
+# The mistake: the "*status*" of an overlay in the cottage misspelt.
+PLANTED = ('"*status*": {"*if*": "has_key=yes"', '"*stauts*": {"*if*": "has_key=yes"')
 # A text of the diagnostic's message that shows the server has answered.
-SHOWN = "never drawer=Open"
+SHOWN = 'did you mean "*status*"?'
 
 # After the set-up of docs/editors.md: the cursor on the mistake, and the
 # whole message in a float beside it once the diagnostic arrives.
@@ -44,7 +44,11 @@ vim.api.nvim_create_autocmd('DiagnosticChanged', {
   callback = function()
     if #vim.diagnostic.get(0) == 0 then return end
     vim.schedule(function()
-      vim.diagnostic.open_float(nil, { scope = 'line', border = 'rounded' })
+      vim.diagnostic.open_float(nil, {
+        scope = 'line',
+        border = 'rounded',
+        format = function(d) return d.message .. ' [' .. d.code .. ']' end,
+      })
     end)
   end,
 })

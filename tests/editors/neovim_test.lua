@@ -167,9 +167,11 @@ local function run()
   expect(#diagnostics == 1, 'one diagnostic expected, got ' .. vim.inspect(diagnostics))
   local planted = diagnostics[1]
   local line, column = find('"*stauts*"', 1)
-  expect(planted.lnum == line and planted.col == column,
-    string.format('the diagnostic is at %d:%d, the mistake at %d:%d',
-      planted.lnum, planted.col, line, column))
+  expect(planted.lnum == line and planted.col <= column
+    and planted.end_lnum == line and planted.end_col >= column + #'*stauts*',
+    string.format('the diagnostic is at %d:%d-%d:%d, the mistake at %d:%d-%d',
+      planted.lnum, planted.col, planted.end_lnum, planted.end_col,
+      line, column, column + #'*stauts*'))
   expect(planted.code == 'unknown-reserved-word', 'code ' .. tostring(planted.code))
   expect(planted.severity == vim.diagnostic.severity.WARN, 'severity ' .. planted.severity)
   expect_contains(planted.message, 'did you mean "*status*"?', 'the message')
