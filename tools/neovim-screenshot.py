@@ -28,8 +28,8 @@ FONT_SIZE = 15
 
 # The mistake: the "*status*" of an overlay in the cottage misspelt.
 PLANTED = ('"*status*": {"*if*": "has_key=yes"', '"*stauts*": {"*if*": "has_key=yes"')
-# A text of the diagnostic's message that shows the server has answered.
-SHOWN = 'did you mean "*status*"?'
+# The end of the float that shows the diagnostic with its code.
+SHOWN = 'did you mean "*status*"? [unknown-reserved-word]'
 
 # After the set-up of docs/editors.md: the cursor on the mistake, and the
 # whole message in a float beside it once the diagnostic arrives.
@@ -163,7 +163,6 @@ def cells(ansi_lines):
 def render(rows, output):
     font = ImageFont.truetype(FONT, FONT_SIZE)
     bold = ImageFont.truetype(BOLD_FONT, FONT_SIZE)
-    left, top, right, bottom = font.getbbox("M")
     width = round(font.getlength("M"))
     ascent, descent = font.getmetrics()
     height = ascent + descent + 2
@@ -232,9 +231,6 @@ def main():
                 time.sleep(0.05)
             else:
                 sys.exit("no diagnostic on the screen after 10 s:\n" + screen)
-            # Let the float that opens with the diagnostic be drawn.
-            time.sleep(0.5)
-            screen = tmux(socket, "capture-pane", "-e", "-p", capture=True)
         finally:
             tmux(socket, "kill-server")
     render(cells(screen.split("\n")), output)
