@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -141,8 +142,33 @@ Span spanOf(const TextDocument& text, const Finding& finding) {
   return Span{finding.offset, findingEnd(text.text(), finding.offset)};
 }
 
-Json::Value diagnosticOf(const TextDocument& text, const Finding& finding) {
+// The places that a message names, as "line N, column M" (counted from 1,
+// the column in bytes), each as related information.
+Json::Value placesNamed(const std::string& uri, const TextDocument& text, const std::string& message) {
+  Json::Value related(Json::arrayValue);
+  static const char kMarker[] = "line ";
+  for (std::size_t at = message.find(kMarker); at != std::string::npos;
+       at = message.find(kMarker, at + 1)) {
+    unsigned long line = 0;
+    unsigned long column = 0;
+    int used = 0;
+    if (std::sscanf(message.c_str() + at, "line %lu, column %lu%n", &line, &column, &used) != 2 ||
+        line == 0 || column == 0) {
+      continue;
+    }
+    const std::size_t offset = text.offsetAt(line - 1, column - 1);
+    Json::Value information(Json::objectValue);
+    information["location"] = locationOf(uri, text, Span{offset, findingEnd(text.text(), offset)});
+    information["message"] = message.substr(at, static_cast<std::size_t>(used));
+    related.append(information);
+  }
+  return related;
+}
+
+Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const Finding& finding) {
   Json::Value diagnostic(Json::objectValue);
+  const Json::Value related = placesNamed(uri, text, finding.message);
+  if (!related.empty()) diagnostic["relatedInformation"] = related;
   const Span span = spanOf(text, finding);
   diagnostic["range"] = rangeOf(text, span.begin, span.end);
   diagnostic["severity"] = severityOf(finding.severity);
@@ -211,8 +237,15 @@ struct LspServer::Document {
   bool checked = false;
   std::vector<Finding> findings;
   std::unique_ptr<GameIndex> index;
+  // The last text that loaded, when a later one did not.
+  std::unique_ptr<Game> lastGame;
+  std::unique_ptr<GameIndex> lastIndex;
 
   void changed() {
+    if (game != nullptr && loadError.empty()) {
+      lastIndex = std::move(index);
+      lastGame = std::move(game);
+    }
     game.reset();
     index.reset();
     findings.clear();
@@ -249,6 +282,14 @@ struct LspServer::Document {
     if (game == nullptr) return nullptr;
     if (index == nullptr) index = std::make_unique<GameIndex>(*game);
     return index.get();
+  }
+
+  // The index of the text, or when it does not load, of the last text that
+  // did: names and values stay at hand while a line is half typed.
+  const GameIndex* lastIndexed() {
+    if (const GameIndex* current = indexed()) return current;
+    if (lastGame != nullptr && lastIndex == nullptr) lastIndex = std::make_unique<GameIndex>(*lastGame);
+    return lastIndex.get();
   }
 };
 
@@ -473,8 +514,7 @@ void LspServer::publish(const std::string& uri, Document& document) {
     if (document.loadError.compare(0, prefix, kSyntaxErrorPrefix) == 0 &&
         std::sscanf(document.loadError.c_str() + prefix, "* Line %lu, Column %lu", &line, &column) == 2 &&
         line != 0 && column != 0) {
-      const std::size_t start = text.offsetOf(Position{line - 1, 0});
-      offset = std::min(text.offsetOf(Position{line, 0}), start + column - 1);
+      offset = text.offsetAt(line - 1, column - 1);
     }
     std::string message = document.tooLong
         ? "the file is longer than " + std::to_string(kMaxGameFileBytes) + " bytes, the most that thicket loads"
@@ -488,7 +528,7 @@ void LspServer::publish(const std::string& uri, Document& document) {
     diagnostic["message"] = message;
     diagnostics.append(diagnostic);
   }
-  for (const Finding& finding : findings) diagnostics.append(diagnosticOf(text, finding));
+  for (const Finding& finding : findings) diagnostics.append(diagnosticOf(uri, text, finding));
   Json::Value notification(Json::objectValue);
   notification["jsonrpc"] = "2.0";
   notification["method"] = "textDocument/publishDiagnostics";
@@ -504,23 +544,20 @@ std::string lineOf(const TextDocument& text, std::size_t offset) {
   return "line " + std::to_string(text.positionOf(offset).line + 1);
 }
 
-// The key that the c: line reaches: with no overlay active, or with the
-// overlays above it active (their conditions set as written). *answer
-// describes the result.
-std::size_t resolveCommand(const GameIndex& index, const CommandLine& command, bool overlays,
-                           std::string* answer) {
+// Distinct overlay states that a hover on a c: line tries.
+constexpr std::size_t kHoverStates = 8;
+// Distinct conditions tried at most, so that a hover stays quick in a large game.
+constexpr std::size_t kTriedStates = 64;
+
+// The key that line reaches while variables hold what they hold (with
+// overlays, or with none active); *answer describes the result.
+std::size_t resolveLine(const GameIndex& index, const std::string& line, const VariableTable& variables,
+                        bool overlays, std::string* answer) {
   const Game& game = index.game();
   const CommandTree tree(topLevelMember(game.document(), "game"));
-  VariableTable variables;
-  for (std::size_t o = command.overlay; overlays && o != kNoEntry; o = index.overlays()[o].parent) {
-    const Condition condition = parseCondition(index.overlays()[o].condition);
-    if (condition.split && !condition.substituted && variables.find(condition.name) == nullptr) {
-      variables.set(condition.name, condition.value);
-    }
-  }
   MatchScratch scratch;
   WorkBudget budget;
-  const MatchResult result = matchLine(tree, game.synonyms(), variables, command.line, scratch, budget,
+  const MatchResult result = matchLine(tree, game.synonyms(), variables, line, scratch, budget,
                                        overlays ? Overlays::kByCondition : Overlays::kNone);
   const std::size_t key = index.keyOfValue(result.node);
   if (key != kNoEntry) {
@@ -531,6 +568,26 @@ std::size_t resolveCommand(const GameIndex& index, const CommandLine& command, b
     *answer = "runs nothing";
   }
   return key;
+}
+
+// Sets the variable of condition to its value, as written; false when the
+// condition has no such plain form.
+bool holdCondition(const std::string& text, VariableTable* variables) {
+  const Condition condition = parseCondition(text);
+  if (!condition.split || condition.substituted) return false;
+  if (variables->find(condition.name) == nullptr) variables->set(condition.name, condition.value);
+  return true;
+}
+
+// The key that command reaches with no overlay active, or with the overlays
+// above it active.
+std::size_t resolveCommand(const GameIndex& index, const CommandLine& command, bool overlays,
+                           std::string* answer) {
+  VariableTable variables;
+  for (std::size_t o = command.overlay; overlays && o != kNoEntry; o = index.overlays()[o].parent) {
+    holdCondition(index.overlays()[o].condition, &variables);
+  }
+  return resolveLine(index, command.line, variables, overlays, answer);
 }
 
 }  // namespace
@@ -586,6 +643,20 @@ Json::Value LspServer::hover(const Json::Value& params) {
         conditions = code(index->overlays()[o].condition) + (conditions.empty() ? "" : ", ") + conditions;
       }
       shown += "- with its own overlays active (" + conditions + "): " + active + "\n";
+    }
+    // Each state that one overlay of the game tests, where it changes the answer.
+    std::set<std::string> tried;
+    std::size_t listed = 0;
+    for (const OverlayEntry& overlay : index->overlays()) {
+      if (listed == kHoverStates || tried.size() == kTriedStates) break;
+      if (!tried.insert(overlay.condition).second) continue;
+      VariableTable variables;
+      std::string answer;
+      if (!holdCondition(overlay.condition, &variables)) continue;
+      resolveLine(*index, command->line, variables, true, &answer);
+      if (answer == plain) continue;
+      shown += "- while " + code(overlay.condition) + ": " + answer + "\n";
+      ++listed;
     }
   } else if (key != kNoEntry) {
     const KeyEntry& entry = index->keys()[key];
@@ -658,19 +729,210 @@ Json::Value LspServer::references(const Json::Value& params) {
   return locations;
 }
 
+namespace {
+
+Json::Value completionItem(const std::string& label, int kind, const std::string& detail) {
+  Json::Value item(Json::objectValue);
+  item["label"] = label;
+  item["kind"] = kind;
+  if (!detail.empty()) item["detail"] = detail;
+  return item;
+}
+
+// Kinds of completion items and document symbols.
+constexpr int kVariableItem = 6;
+constexpr int kValueItem = 12;
+constexpr int kKeywordItem = 14;
+constexpr int kNamespaceSymbol = 3;
+constexpr int kFunctionSymbol = 12;
+constexpr int kFieldSymbol = 8;
+constexpr int kEventSymbol = 24;
+
+// Where the cursor stands in the JSON text of its line: inside a string or
+// not, and what precedes it there.
+struct CursorContext {
+  bool inString = false;
+  std::string before;      // the string's bytes before the cursor, escapes as written
+  bool isKey = false;      // the string is followed by ":" on the line
+  bool isCondition = false;  // the string is the value of "*if*"
+};
+
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char a = text[text.size() - tail.size() + i];
+    if (std::tolower(static_cast<unsigned char>(a)) != tail[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trimRight(std::string_view text) {
+  while (!text.empty() && std::strchr(" \t", text.back()) != nullptr) text.remove_suffix(1);
+  return text;
+}
+
+CursorContext contextAt(const TextDocument& document, std::size_t offset) {
+  const std::string& text = document.text();
+  const std::size_t lineStart = document.offsetOf(Position{document.positionOf(offset).line, 0});
+  CursorContext context;
+  std::size_t open = 0;
+  for (std::size_t i = lineStart; i < offset; ++i) {
+    if (!context.inString) {
+      if (text[i] == '"') {
+        context.inString = true;
+        open = i;
+      }
+    } else if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      context.inString = false;
+    }
+  }
+  if (!context.inString) return context;
+  context.before = text.substr(open + 1, offset - open - 1);
+  const std::string_view ahead = trimRight(std::string_view(text).substr(lineStart, open - lineStart));
+  context.isCondition = !ahead.empty() && ahead.back() == ':' &&
+                        endsWithNoCase(trimRight(ahead.substr(0, ahead.size() - 1)), "\"*if*\"");
+  std::size_t close = offset;
+  while (close < text.size() && text[close] != '"' && text[close] != '\n') {
+    close += text[close] == '\\' ? 2 : 1;
+  }
+  std::size_t next = close + 1;
+  while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+  context.isKey = close < text.size() && text[close] == '"' && next < text.size() && text[next] == ':';
+  return context;
+}
+
+}  // namespace
+
 Json::Value LspServer::completion(const Json::Value& params) {
-  documentOf(params);
-  return Json::Value(Json::arrayValue);
+  Document& document = documentOf(params);
+  const std::size_t offset = document.text.offsetOf(positionMember(params, "position"));
+  const CursorContext context = contextAt(document.text, offset);
+  Json::Value items(Json::arrayValue);
+  if (!context.inString) return items;
+  const GameIndex* index = document.lastIndexed();
+  const bool inReference = std::count(context.before.begin(), context.before.end(), '%') % 2 == 1;
+  const std::size_t equals = context.before.find('=');
+  if (inReference || (context.isCondition && equals == std::string::npos)) {
+    if (index != nullptr) {
+      for (const std::string& name : index->names()) {
+        if (name.find('%') == std::string::npos) items.append(completionItem(name, kVariableItem, "variable"));
+      }
+    }
+  } else if (context.isCondition) {
+    const std::string name = context.before.substr(0, equals);
+    std::set<std::string> values;
+    if (index != nullptr) {
+      for (const VariableUse* use : index->usesOf(name)) {
+        if (use->kind == VariableUse::Kind::kSet && use->literal) values.insert(use->value);
+      }
+    }
+    for (const std::string& value : values) items.append(completionItem(value, kValueItem, "set by s:" + name + "=" + value));
+  } else if (context.isKey) {
+    items.append(completionItem("*status*", kKeywordItem, "overlays of this node, active while their \"*if*\" holds"));
+    items.append(completionItem("*if*", kKeywordItem, "the condition of an overlay: name=value"));
+  } else if (context.before.size() <= 1) {
+    items.append(completionItem("s:", kKeywordItem, "s:name=value sets a variable; s:name asks the player"));
+    items.append(completionItem("p:", kKeywordItem, "p:text prints the text and waits for Enter"));
+    items.append(completionItem("c:", kKeywordItem, "c:line runs the line as if the player typed it"));
+    items.append(completionItem("e:", kKeywordItem, "e:text prints the text and ends the game"));
+  }
+  return items;
 }
 
 Json::Value LspServer::documentSymbols(const Json::Value& params) {
-  documentOf(params);
-  return Json::Value(Json::arrayValue);
+  Document& document = documentOf(params);
+  const GameIndex* index = document.indexed();
+  Json::Value roots(Json::arrayValue);
+  if (index == nullptr) return roots;
+  const std::vector<KeyEntry>& keys = index->keys();
+  const std::vector<OverlayEntry>& overlays = index->overlays();
+  // Symbols of keys first, then of overlays; each child is listed with its
+  // container, and containers come before their children.
+  const std::size_t count = keys.size() + overlays.size();
+  std::vector<Json::Value> symbols(count);
+  std::vector<std::size_t> container(count, kNoEntry);
+  const auto overlaySymbol = [&](std::size_t o) { return keys.size() + o; };
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const KeyEntry& key = keys[k];
+    const bool inOverlay = key.overlay != kNoEntry &&
+                           (key.parent == kNoEntry || keys[key.parent].overlay != key.overlay);
+    container[k] = inOverlay ? overlaySymbol(key.overlay) : key.parent;
+    Json::Value& symbol = symbols[k];
+    symbol["name"] = key.key.empty() ? std::string("\"\"") : key.key;
+    if (key.key.empty()) symbol["detail"] = "the default";
+    symbol["kind"] = key.root ? kEventSymbol : key.parent == kNoEntry ? kFunctionSymbol : kFieldSymbol;
+    symbol["range"] = rangeOf(document.text, key.whole.begin, std::max(key.whole.begin, key.whole.end));
+    symbol["selectionRange"] = rangeOf(document.text, key.span.begin, key.span.end);
+  }
+  for (std::size_t o = 0; o < overlays.size(); ++o) {
+    const OverlayEntry& overlay = overlays[o];
+    const bool inOverlay = overlay.parent != kNoEntry &&
+                           (overlay.owner == kNoEntry || keys[overlay.owner].overlay != overlay.parent);
+    container[overlaySymbol(o)] = inOverlay ? overlaySymbol(overlay.parent) : overlay.owner;
+    Json::Value& symbol = symbols[overlaySymbol(o)];
+    symbol["name"] = overlay.canBeActive ? "[" + overlay.condition + "]" : std::string("[never active]");
+    symbol["kind"] = kNamespaceSymbol;
+    const Span selection = overlay.span.end != overlay.span.begin ? overlay.span : Span{overlay.whole.begin, overlay.whole.begin};
+    symbol["range"] = rangeOf(document.text, overlay.whole.begin, std::max(overlay.whole.begin, overlay.whole.end));
+    symbol["selectionRange"] = rangeOf(document.text, selection.begin, selection.end);
+  }
+  // Children in the order of the file, then each attached to its container,
+  // the deepest first.
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::vector<std::size_t> depth(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t at = container[i]; at != kNoEntry; at = container[at]) ++depth[i];
+  }
+  const auto start = [&](std::size_t i) { return i < keys.size() ? keys[i].whole.begin : overlays[i - keys.size()].whole.begin; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (depth[a] != depth[b]) return depth[a] > depth[b];
+    return start(a) < start(b);
+  });
+  for (const std::size_t i : order) {
+    if (container[i] == kNoEntry) continue;
+    symbols[container[i]]["children"].append(std::move(symbols[i]));
+  }
+  std::vector<std::size_t> tops;
+  for (const std::size_t i : order) {
+    if (container[i] == kNoEntry) tops.push_back(i);
+  }
+  std::sort(tops.begin(), tops.end(), [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
+  for (const std::size_t i : tops) roots.append(std::move(symbols[i]));
+  return roots;
 }
 
 Json::Value LspServer::rename(const Json::Value& params) {
-  documentOf(params);
-  throw RequestError{kRequestFailed, "nothing to rename here"};
+  Document& document = documentOf(params);
+  const std::string uri = stringMember(member(params, "textDocument"), "uri");
+  const std::size_t offset = document.text.offsetOf(positionMember(params, "position"));
+  const std::string newName = stringMember(params, "newName");
+  const GameIndex* index = document.indexed();
+  const VariableUse* use = index != nullptr ? index->useAt(offset) : nullptr;
+  if (use == nullptr) throw RequestError{kRequestFailed, "there is no variable here to rename"};
+  if (use->name == "remainder") throw RequestError{kRequestFailed, "\"remainder\" is set by matching and keeps its name"};
+  if (newName.empty() || newName.find_first_of("%=") != std::string::npos ||
+      std::any_of(newName.begin(), newName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    throw RequestError{kRequestFailed, "a variable's name must not be empty, nor hold \"%\", \"=\" or a control character"};
+  }
+  if (newName != use->name) {
+    const std::vector<std::string> names = index->names();
+    if (newName == "remainder" || std::binary_search(names.begin(), names.end(), newName)) {
+      throw RequestError{kRequestFailed, "a variable named \"" + newName + "\" already exists"};
+    }
+  }
+  Json::Value edits(Json::arrayValue);
+  for (const VariableUse* other : index->usesOf(use->name)) {
+    Json::Value edit(Json::objectValue);
+    edit["range"] = rangeOf(document.text, other->nameSpan.begin, other->nameSpan.end);
+    edit["newText"] = escapeString(newName);
+    edits.append(edit);
+  }
+  Json::Value result(Json::objectValue);
+  result["changes"][uri] = edits;
+  return result;
 }
 
 Json::Value LspServer::codeActions(const Json::Value& params) {
@@ -693,7 +955,7 @@ Json::Value LspServer::codeActions(const Json::Value& params) {
     Json::Value action(Json::objectValue);
     action["title"] = "Write \"" + suggestion + "\"";
     action["kind"] = "quickfix";
-    action["diagnostics"].append(diagnosticOf(document.text, finding));
+    action["diagnostics"].append(diagnosticOf(uri, document.text, finding));
     action["isPreferred"] = true;
     action["edit"]["changes"][uri].append(edit);
     actions.append(action);

@@ -53,6 +53,14 @@ std::size_t TextDocument::offsetOf(Position position) const {
   return at;
 }
 
+std::size_t TextDocument::offsetAt(std::size_t line, std::size_t bytes) const {
+  if (line >= lineStarts_.size()) return text_.size();
+  const std::size_t start = lineStarts_[line];
+  std::size_t end = line + 1 < lineStarts_.size() ? lineStarts_[line + 1] : text_.size();
+  while (end > start && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
+  return start + std::min(bytes, end - start);
+}
+
 Position TextDocument::positionOf(std::size_t offset) const {
   offset = std::min(offset, text_.size());
   const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);

@@ -23,6 +23,9 @@ class TextDocument {
   // text, a character past the line's end is its end, and one inside a
   // character of several bytes is its start.
   std::size_t offsetOf(Position position) const;
+  // The offset of the byte at column bytes of line, both counted from 0, as
+  // far as the line goes.
+  std::size_t offsetAt(std::size_t line, std::size_t bytes) const;
   // The position of a byte offset; an offset past the end is the end.
   Position positionOf(std::size_t offset) const;
 

@@ -1,0 +1,325 @@
+#include "lsp/server.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+namespace {
+
+// The game of the sessions. Line 4 holds a character of four bytes (two
+// UTF-16 code units) and one of three before "%lamp%".
+const char kGame[] = R"({
+  "synonyms": [{"word": "open", "subs": ["pull"]}],
+  "start": ["s:lamp=out", "s:door =shut"],
+  "game": {
+    "open": {"drawer": ["It opens – 😀 %lamp%.", "c:look"], "": "Open what?"},
+    "light": {"lamp": "s:lamp=lit"},
+    "*staus*": {"*if*": "lamp=lit"},
+    "*status*": {"*if*": "lamp=lit", "look": "The lamp burns."},
+    "look": "Dark."
+  }
+}
+)";
+
+Json::Value parse(const std::string& text) {
+  Json::CharReaderBuilder builder;
+  Json::Value value;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+      << errors << " in " << text;
+  return value;
+}
+
+std::string show(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
+}
+
+// True when actual holds expected: each member of an expected object (other
+// members may be there too), each element of an expected array (no more, no
+// fewer), each other value equal.
+bool holds(const Json::Value& actual, const Json::Value& expected) {
+  if (expected.isObject()) {
+    if (!actual.isObject()) return false;
+    for (const std::string& name : expected.getMemberNames()) {
+      if (!actual.isMember(name) || !holds(actual[name], expected[name])) return false;
+    }
+    return true;
+  }
+  if (expected.isArray()) {
+    if (!actual.isArray() || actual.size() != expected.size()) return false;
+    for (Json::ArrayIndex i = 0; i < expected.size(); ++i) {
+      if (!holds(actual[i], expected[i])) return false;
+    }
+    return true;
+  }
+  // The same number may be held as a signed or an unsigned one.
+  if (expected.isNumeric() && actual.isNumeric()) return actual.asDouble() == expected.asDouble();
+  return actual == expected;
+}
+
+// One message from the client, and what the server sends back before the
+// next, as JSON texts that the messages sent must hold, in order.
+struct Step {
+  std::string send;
+  std::vector<std::string> expect;
+};
+
+struct Session {
+  const char* name;
+  std::vector<Step> steps;
+  int exitStatus;  // -1: no exit notification in the session
+};
+
+const char kUri[] = "file:///game.json";
+
+// A request whose id is the JSON text id.
+std::string request(const std::string& id, const std::string& method, const std::string& params) {
+  return R"({"jsonrpc": "2.0", "id": )" + id + R"(, "method": ")" + method + R"(", "params": )" +
+         params + "}";
+}
+
+std::string request(int id, const std::string& method, const std::string& params) {
+  return request(std::to_string(id), method, params);
+}
+
+std::string notification(const std::string& method, const std::string& params) {
+  return R"({"jsonrpc": "2.0", "method": ")" + method + R"(", "params": )" + params + "}";
+}
+
+std::string at(int line, int character) {
+  return R"({"textDocument": {"uri": "file:///game.json"}, "position": {"line": )" +
+         std::to_string(line) + R"(, "character": )" + std::to_string(character) + "}}";
+}
+
+std::string renameAt(int line, int character, const std::string& name) {
+  std::string params = at(line, character);
+  params.pop_back();
+  return params + R"(, "newName": ")" + name + "\"}";
+}
+
+std::string range(int line, int from, int to) {
+  return R"({"start": {"line": )" + std::to_string(line) + R"(, "character": )" +
+         std::to_string(from) + R"(}, "end": {"line": )" + std::to_string(line) +
+         R"(, "character": )" + std::to_string(to) + "}}";
+}
+
+std::string location(int line, int from, int to) {
+  return R"({"uri": "file:///game.json", "range": )" + range(line, from, to) + "}";
+}
+
+std::string opened(const std::string& text) {
+  Json::Value value(text);
+  return notification("textDocument/didOpen",
+                      R"({"textDocument": {"uri": "file:///game.json", "languageId": "json",
+                          "version": 1, "text": )" + show(value) + "}}");
+}
+
+std::string diagnostics(int version, const std::string& list) {
+  return R"({"method": "textDocument/publishDiagnostics", "params": {"uri": "file:///game.json",
+            "version": )" + std::to_string(version) + R"(, "diagnostics": )" + list + "}}";
+}
+
+// The findings of kGame as it is opened.
+const std::string kGameFindings = diagnostics(1, R"([
+  {"code": "stray-blank", "severity": 2, "source": "thicket", "range": )" + range(2, 26, 40) + R"(},
+  {"code": "unread-variable", "severity": 2, "source": "thicket", "range": )" + range(2, 26, 40) + R"(},
+  {"code": "unknown-reserved-word", "severity": 2, "source": "thicket", "range": )" + range(6, 4, 13) + R"(}
+])");
+
+// Initialized, with kGame open.
+std::vector<Step> withGame(std::vector<Step> steps) {
+  std::vector<Step> all{
+      {request(1, "initialize", R"({"capabilities": {}})"), {R"({"id": 1, "result": {"capabilities": {"hoverProvider": true}}})"}},
+      {notification("initialized", "{}"), {}},
+      {opened(kGame), {kGameFindings}},
+  };
+  all.insert(all.end(), steps.begin(), steps.end());
+  return all;
+}
+
+std::string error(const char* id, int code) {
+  return std::string(R"({"jsonrpc": "2.0", "id": )") + id + R"(, "error": {"code": )" +
+         std::to_string(code) + "}}";
+}
+
+const Session kSessions[] = {
+    {"ShutdownThenExit",
+     {{request(1, "initialize", "{}"), {R"({"id": 1, "result": {"serverInfo": {"name": "thicket-lsp"}}})"}},
+      {request(2, "shutdown", "null"), {R"({"id": 2, "result": null})"}},
+      {request(3, "textDocument/hover", at(0, 0)), {error("3", kInvalidRequest)}},
+      {notification("exit", "null"), {}}},
+     0},
+    {"ExitWithoutShutdown",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}}, {notification("exit", "{}"), {}}},
+     1},
+    {"BeforeInitialize",
+     {{request(R"("a")", "textDocument/hover", at(0, 0)), {error(R"("a")", kServerNotInitialized)}},
+      {opened(kGame), {}},
+      {request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {request(2, "initialize", "{}"), {error("2", kInvalidRequest)}}},
+     -1},
+    {"BadMessages",
+     {{"{", {error("null", kParseError)}},
+      {"[1, 2]", {error("null", kInvalidRequest)}},
+      {R"({"jsonrpc": "2.0", "id": 7})", {error("7", kInvalidRequest)}},
+      {R"({"jsonrpc": "2.0", "id": [1], "method": "shutdown"})", {error("null", kInvalidRequest)}},
+      {R"({"jsonrpc": "2.0", "id": 5, "result": null})", {}},
+      {request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {request(2, "workspace/symbol", "{}"), {error("2", kMethodNotFound)}},
+      {notification("$/unknown", "{}"), {}},
+      {request(3, "textDocument/hover", R"({"textDocument": {"uri": 3}})"), {error("3", kInvalidParams)}},
+      {request(4, "textDocument/hover", R"({"textDocument": {"uri": "file:///elsewhere.json"},
+                                            "position": {"line": 0, "character": 0}})"),
+       {error("4", kInvalidParams)}},
+      {request(5, "textDocument/hover", R"({"textDocument": {"uri": "file:///x"}, "position": {"line": -1}})"),
+       {error("5", kInvalidParams)}}},
+     -1},
+    {"LoadErrorAtItsPlace",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {opened("{\n  \"synonyms\": [1,]\n}\n"),
+       {diagnostics(1, R"([{"code": "load-error", "severity": 1, "range": )" + range(1, 17, 17) + "}]")}},
+      {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///game.json"}})"),
+       {R"({"method": "textDocument/publishDiagnostics",
+           "params": {"uri": "file:///game.json", "diagnostics": []}})"}}},
+     -1},
+    {"IncrementalAndFullChanges",
+     withGame({
+         // "s:door =shut" loses its blank: its two findings go.
+         {notification("textDocument/didChange",
+                       R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                           "contentChanges": [{"range": )" + range(2, 33, 34) + R"(, "text": ""}]})"),
+          {diagnostics(2, R"([{"code": "unread-variable"}, {"code": "unknown-reserved-word"}])")}},
+         // Text after the four-byte character: positions count UTF-16 units.
+         {notification("textDocument/didChange",
+                       R"({"textDocument": {"uri": "file:///game.json", "version": 3},
+                           "contentChanges": [{"range": )" + range(4, 40, 44) + R"(, "text": "door"}]})"),
+          {diagnostics(3, R"([{"code": "unknown-reserved-word"}])")}},
+         {request(2, "textDocument/hover", at(4, 41)),
+          {R"({"id": 2, "result": {"range": )" + range(4, 40, 44) + "}}"}},
+         {notification("textDocument/didChange",
+                       R"({"textDocument": {"uri": "file:///game.json", "version": 4},
+                           "contentChanges": [{"text": "{\"synonyms\": []}"}]})"),
+          {diagnostics(4, "[]")}},
+     }),
+     -1},
+    {"HoverOnKeyVariableAndCommand",
+     withGame({
+         {request(2, "textDocument/hover", at(4, 15)),
+          {R"({"id": 2, "result": {"contents": {"kind": "markdown", "value":
+              "**`game/open/drawer`**\n\nTyped as:\n- `open drawer`\n- `pull drawer`\n\nAlways active.\n"},
+              "range": )" + range(4, 13, 21) + "}}"}},
+         {request(3, "textDocument/hover", at(7, 33)),
+          {R"({"id": 3, "result": {"contents": {"value":
+              "**variable** `lamp`\n\nSet by:\n- line 3: `s:lamp=out` in `start`\n- line 6: `s:lamp=lit` in `game/light/lamp`\n\nTested by:\n- line 8: `lamp=lit`\n\nValues it can hold: `lit`, `out`\n"}}})"}},
+         {request(4, "textDocument/hover", at(4, 52)),
+          {R"({"id": 4, "result": {"contents": {"value":
+              "**c:** `look`\n\n- with no overlay active: runs `game/look`\n- while `lamp=lit`: runs `game/[lamp=lit]/look`\n"}}})"}},
+         {request(5, "textDocument/hover", at(0, 0)), {R"({"id": 5, "result": null})"}},
+     }),
+     -1},
+    {"DefinitionAndReferences",
+     withGame({
+         {request(2, "textDocument/definition", at(4, 41)),
+          {R"({"id": 2, "result": [)" + location(2, 15, 19) + "," + location(5, 25, 29) + "]}"}},
+         {request(3, "textDocument/definition", at(4, 52)),
+          {R"({"id": 3, "result": [)" + location(8, 4, 10) + "]}"}},
+         {request(4, "textDocument/references", at(7, 27)),
+          {R"({"id": 4, "result": [)" + location(2, 15, 19) + "," + location(4, 40, 44) + "," +
+           location(5, 25, 29) + "," + location(7, 26, 30) + "]}"}},
+     }),
+     -1},
+    {"Completion",
+     withGame({
+         {request(2, "textDocument/completion", at(4, 41)),
+          {R"({"id": 2, "result": [{"label": "door ", "kind": 6}, {"label": "lamp", "kind": 6}]})"}},
+         {request(3, "textDocument/completion", at(7, 31)),
+          {R"({"id": 3, "result": [{"label": "lit", "kind": 12}, {"label": "out", "kind": 12}]})"}},
+         {request(4, "textDocument/completion", at(7, 6)),
+          {R"({"id": 4, "result": [{"label": "*status*"}, {"label": "*if*"}]})"}},
+         {request(5, "textDocument/completion", at(8, 13)),
+          {R"({"id": 5, "result": [{"label": "s:"}, {"label": "p:"}, {"label": "c:"}, {"label": "e:"}]})"}},
+         {request(6, "textDocument/completion", at(0, 0)), {R"({"id": 6, "result": []})"}},
+     }),
+     -1},
+    {"DocumentSymbols",
+     withGame({
+         {request(2, "textDocument/documentSymbol", R"({"textDocument": {"uri": "file:///game.json"}})"),
+          {R"({"id": 2, "result": [
+              {"name": "start", "kind": 24},
+              {"name": "open", "kind": 12, "children": [{"name": "drawer"}, {"name": "\"\"", "detail": "the default"}]},
+              {"name": "light", "children": [{"name": "lamp", "kind": 8}]},
+              {"name": "*staus*"},
+              {"name": "[lamp=lit]", "kind": 3, "selectionRange": )" + range(7, 25, 35) + R"(,
+               "children": [{"name": "look"}]},
+              {"name": "look"}]})"}},
+     }),
+     -1},
+    {"Rename",
+     withGame({
+         {request(2, "textDocument/rename", renameAt(4, 41, "oil")),
+          {R"({"id": 2, "result": {"changes": {"file:///game.json": [
+              {"range": )" + range(2, 15, 19) + R"(, "newText": "oil"},
+              {"range": )" + range(4, 40, 44) + R"(, "newText": "oil"},
+              {"range": )" + range(5, 25, 29) + R"(, "newText": "oil"},
+              {"range": )" + range(7, 26, 30) + R"(, "newText": "oil"}]}}})"}},
+         {request(3, "textDocument/rename", renameAt(4, 41, "door ")),
+          {error("3", kRequestFailed)}},
+         {request(4, "textDocument/rename", renameAt(4, 41, "a=b")),
+          {error("4", kRequestFailed)}},
+         {request(5, "textDocument/rename", renameAt(8, 4, "x")),
+          {error("5", kRequestFailed)}},
+     }),
+     -1},
+    {"CodeActions",
+     withGame({
+         {request(2, "textDocument/codeAction",
+                  R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(6, 5, 5) +
+                      R"(, "context": {"diagnostics": []}})"),
+          {R"({"id": 2, "result": [{"kind": "quickfix", "diagnostics": [{"code": "unknown-reserved-word"}],
+              "edit": {"changes": {"file:///game.json": [{"range": )" + range(6, 4, 13) +
+           R"(, "newText": "\"*status*\""}]}}}]})"}},
+         {request(3, "textDocument/codeAction",
+                  R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 30, 30) +
+                      R"(, "context": {"diagnostics": []}})"),
+          {R"({"id": 3, "result": [{"diagnostics": [{"code": "stray-blank"}],
+              "edit": {"changes": {"file:///game.json": [{"range": )" + range(2, 26, 40) +
+           R"(, "newText": "\"s:door=shut\""}]}}}]})"}},
+     }),
+     -1},
+};
+
+void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
+
+class SessionTest : public testing::TestWithParam<Session> {};
+
+TEST_P(SessionTest, AnswersEachMessage) {
+  std::vector<Json::Value> sent;
+  LspServer server([&](const Json::Value& message) { sent.push_back(message); });
+  for (const Step& step : GetParam().steps) {
+    sent.clear();
+    server.receive(step.send);
+    server.publishPending();
+    ASSERT_EQ(sent.size(), step.expect.size()) << "after " << step.send;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_TRUE(holds(sent[i], parse(step.expect[i])))
+          << "after " << step.send << "\nsent " << show(sent[i]) << "\nexpected " << step.expect[i];
+    }
+  }
+  if (GetParam().exitStatus >= 0) {
+    EXPECT_TRUE(server.exited());
+    EXPECT_EQ(server.exitStatus(), GetParam().exitStatus);
+  } else {
+    EXPECT_FALSE(server.exited());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
+                         [](const testing::TestParamInfo<Session>& info) { return info.param.name; });
+
+}  // namespace
