@@ -2,7 +2,8 @@
 -- docs/editors.md gives for Neovim 0.7 starts the server on a copy of the
 -- Lighthouse with one planted mistake, and every feature is asked for the
 -- way an author asks for it, through vim.lsp.buf where that function has an
--- effect to look at (a jump, an edit) and through requests elsewhere.
+-- effect to look at (a jump, an edit) and through requests elsewhere; last,
+-- the client shuts the server down as Neovim does when it quits.
 --
 -- Run as: nvim --headless --clean -c 'luafile neovim_test.lua'
 -- with THICKET_SOURCE_DIR (the source tree), THICKET_BIN_DIR (the folder of
@@ -29,6 +30,17 @@ local function finish(status)
     client.stop(true)
   end
   vim.cmd((status == 0 and 'qall!') or 'cquit! ' .. status)
+end
+
+-- How the server's process ended, once it has: the set-up's client is
+-- started with an on_exit of the test's own.
+local exit_code, exit_signal
+local start_client = vim.lsp.start_client
+vim.lsp.start_client = function(config)
+  config.on_exit = function(code, signal)
+    exit_code, exit_signal = code, signal
+  end
+  return start_client(config)
 end
 
 local function fail(message)
@@ -90,7 +102,7 @@ local function put_cursor(line, column)
   vim.api.nvim_win_set_cursor(0, { line + 1, column })
 end
 
--- The one reply of thicket-lsp to a request at the cursor.
+-- The one reply of thicket-lsp to a request.
 local function request(method, params)
   local replies, err = vim.lsp.buf_request_sync(0, method, params, wait_ms)
   expect(replies, method .. ': no reply within ' .. wait_ms .. ' ms (' .. tostring(err) .. ')')
@@ -217,15 +229,23 @@ local function run()
   end
   expect(#references == 4, #references .. ' references: ' .. vim.inspect(references))
 
-  step = 'completion of a variable name'
-  local look_line, look_column = find('%drawer_note%', 1)
-  put_cursor(look_line, look_column)
-  local completion = request('textDocument/completion', vim.lsp.util.make_position_params())
-  local items = completion and (completion.items or completion) or {}
-  local labels = {}
-  for _, item in ipairs(items) do labels[item.label] = true end
-  for _, name in ipairs({ 'drawer_note', 'name', 'room', 'has_key' }) do
-    expect(labels[name], 'no completion ' .. name .. ' among ' .. vim.inspect(vim.tbl_keys(labels)))
+  -- Completion: where the cursor stands (a text and how far into it) and
+  -- labels that must be offered there.
+  local completions = {
+    { 'variable names in %...%', '%drawer_note%', 1, { 'drawer_note', 'name', 'room', 'has_key' } },
+    { 'values in a condition', '"*if*": "room=cottage"', 14, { 'beach', 'cottage', 'lamp', 'tower' } },
+    { 'directive letters', '"quit": "e:', 9, { 's:', 'p:', 'c:', 'e:' } },
+  }
+  for _, case in ipairs(completions) do
+    step = 'completion of ' .. case[1]
+    put_cursor(find(case[2], case[3]))
+    local completion = request('textDocument/completion', vim.lsp.util.make_position_params())
+    local items = completion and (completion.items or completion) or {}
+    local labels = {}
+    for _, item in ipairs(items) do labels[item.label] = true end
+    for _, label in ipairs(case[4]) do
+      expect(labels[label], 'no completion ' .. label .. ' among ' .. vim.inspect(vim.tbl_keys(labels)))
+    end
   end
 
   step = 'document symbols'
@@ -286,8 +306,18 @@ local function run()
   expect(#vim.diagnostic.get(buf) == 0,
     'diagnostics after the rename: ' .. vim.inspect(vim.diagnostic.get(buf)))
 
+  step = 'shutdown'
+  for _, client in pairs(vim.lsp.get_active_clients()) do
+    client.stop()
+  end
+  wait_for('thicket-lsp ended after shutdown and exit', function()
+    return exit_code ~= nil
+  end)
+  expect(exit_code == 0 and exit_signal == 0,
+    'thicket-lsp ended with status ' .. exit_code .. ', signal ' .. exit_signal)
+
   say('neovim_test: diagnostics, hover, definition, references, completion,'
-    .. ' symbols, code action and rename as expected')
+    .. ' symbols, code action, rename and shutdown as expected')
   finish(0)
 end
 
