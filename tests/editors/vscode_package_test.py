@@ -3,10 +3,13 @@ with vsce, and the package holds what the extension needs: every file its
 manifest names, the game file schema as docs/ has it, the project's licence
 and the language client it loads, and none of the build's helpers.
 
+Then the packaged extension is activated in Node.js by
+vscode_activate_test.js, with the editor stood in for.
+
 The folder is copied to WORK_DIR first, so that the source tree stays clean;
 npm installs the pinned dependencies there (from npm's cache when it has
 them).
-Usage: python3 vscode_package_test.py SOURCE_DIR WORK_DIR NPM VSCE
+Usage: python3 vscode_package_test.py SOURCE_DIR WORK_DIR NPM VSCE NODE
 """
 import json
 import os
@@ -33,7 +36,7 @@ def run(command, cwd, env=None):
 
 
 def main():
-    source, work, npm, vsce = sys.argv[1:5]
+    source, work, npm, vsce, node = sys.argv[1:6]
     folder = os.path.join(source, "editors", "vscode")
     staged = os.path.join(work, "vscode")
     shutil.rmtree(staged, ignore_errors=True)
@@ -101,6 +104,13 @@ def main():
     if contributes["jsonValidation"][0]["fileMatch"] != patterns:
         fail("the schema is associated with %s, the language with %s"
              % (contributes["jsonValidation"][0]["fileMatch"], patterns))
+
+    unpacked = os.path.join(work, "vscode-unpacked")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    with zipfile.ZipFile(vsix) as z:
+        z.extractall(unpacked)
+    print(run([node, os.path.join(source, "tests", "editors", "vscode_activate_test.js"),
+               os.path.join(unpacked, "extension")], work), end="")
 
     print("%s: %d files" % (vsix, len(names)))
     if failures:
