@@ -287,6 +287,20 @@ local function run()
     return #vim.diagnostic.get(buf) == 0
   end)
 
+  step = 'a mistake typed'
+  -- One letter changed in place, as typing it would: the overlay of the
+  -- tower that waits for the oil now tests a value the game never sets.
+  local typed_line, typed_column = find('"*if*": "has_oil=yes"', 17)
+  vim.api.nvim_buf_set_text(buf, typed_line, typed_column, typed_line, typed_column + 1, { 'Y' })
+  wait_for('a diagnostic of the typed mistake', function()
+    local found = vim.diagnostic.get(buf)
+    return #found == 1 and found[1].lnum == typed_line and found[1].code == 'never-set-value'
+  end)
+  vim.api.nvim_buf_set_text(buf, typed_line, typed_column, typed_line, typed_column + 1, { 'y' })
+  wait_for('no diagnostic once the mistake is typed away', function()
+    return #vim.diagnostic.get(buf) == 0
+  end)
+
   step = 'rename'
   local mark = published
   local before = buffer_text()
@@ -317,7 +331,7 @@ local function run()
     'thicket-lsp ended with status ' .. exit_code .. ', signal ' .. exit_signal)
 
   say('neovim_test: diagnostics, hover, definition, references, completion,'
-    .. ' symbols, code action, rename and shutdown as expected')
+    .. ' symbols, code action, typing, rename and shutdown as expected')
   finish(0)
 end
 
