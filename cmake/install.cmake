@@ -19,6 +19,13 @@ if(TARGET thicket-test)
 else()
   set(thicketInstallsTestRunner OFF)
 endif()
+# And the language server for editors.
+if(TARGET thicket-lsp)
+  install(TARGETS thicket-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(thicketInstallsLanguageServer ON)
+else()
+  set(thicketInstallsLanguageServer OFF)
+endif()
 # Debian ships man pages compressed with gzip -9n (no name or time stamp in
 # the header, so the result does not change from build to build).
 find_program(THICKET_GZIP gzip)
@@ -33,8 +40,9 @@ else()
   set(thicketManPage ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
 endif()
 install(FILES ${thicketManPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-# The checker's and the test runner's pages, in section 1, compressed alike.
-foreach(tool IN ITEMS thicket-check thicket-test)
+# The pages of the checker, the test runner and the language server, in
+# section 1, compressed alike.
+foreach(tool IN ITEMS thicket-check thicket-test thicket-lsp)
   if(TARGET ${tool})
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)
     if(THICKET_GZIP)
@@ -227,6 +235,7 @@ if(BUILD_TESTING)
       -DBINDIR=${CMAKE_INSTALL_BINDIR} -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DMANPAGE=${thicketManPageName} -DCHECKER=${thicketInstallsChecker}
       -DTEST_RUNNER=${thicketInstallsTestRunner}
+      -DLANGUAGE_SERVER=${thicketInstallsLanguageServer}
       -DWEB=${thicketWebBuilt} -DDATADIR=${CMAKE_INSTALL_DATADIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
@@ -238,7 +247,7 @@ if(BUILD_TESTING)
       COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
     # groff warns on standard error but still exits 0.
     set_tests_properties(man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
-    foreach(tool IN ITEMS thicket-check thicket-test)
+    foreach(tool IN ITEMS thicket-check thicket-test thicket-lsp)
       if(TARGET ${tool})
         add_test(NAME ${tool}_man_page_lint
           COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)

@@ -111,7 +111,10 @@ MessageReader::Result MessageReader::next(std::string* body) {
   }
   body->reserve(length);
   while (body->size() < length) {
-    if (!fill()) return Result::kEnd;
+    if (!fill()) {
+      body->clear();
+      return Result::kEnd;
+    }
     const std::size_t take = std::min(length - body->size(), buffer_.size() - start_);
     body->append(buffer_, start_, take);
     start_ += take;

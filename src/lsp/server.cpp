@@ -467,6 +467,9 @@ void LspServer::didChange(const Json::Value& params) {
   Document& document = *found->second;
   const Json::Value& changes = member(params, "contentChanges");
   if (!changes.isArray()) throw RequestError{kInvalidParams, "\"contentChanges\" must be an array"};
+  // Even a change cut short by a malformed one leaves a new text.
+  document.changed();
+  document.version = member(item, "version");
   for (const Json::Value& change : changes) {
     const std::string text = stringMember(change, "text");
     const Json::Value& range = member(change, "range");
@@ -483,8 +486,6 @@ void LspServer::didChange(const Json::Value& params) {
       }
     }
   }
-  document.version = member(item, "version");
-  document.changed();
 }
 
 LspServer::Document& LspServer::documentOf(const Json::Value& params) {
@@ -817,7 +818,7 @@ Json::Value LspServer::completion(const Json::Value& params) {
   if (inReference || (context.isCondition && equals == std::string::npos)) {
     if (index != nullptr) {
       for (const std::string& name : index->names()) {
-        if (name.find('%') == std::string::npos) items.append(completionItem(name, kVariableItem, "variable"));
+        if (!name.empty() && name.find('%') == std::string::npos) items.append(completionItem(name, kVariableItem, "variable"));
       }
     }
   } else if (context.isCondition) {
