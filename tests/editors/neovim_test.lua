@@ -2,8 +2,9 @@
 -- docs/editors.md gives for Neovim 0.7 starts the server on a copy of the
 -- Lighthouse with one planted mistake, and every feature is asked for the
 -- way an author asks for it, through vim.lsp.buf where that function has an
--- effect to look at (a jump, an edit) and through requests elsewhere; last,
--- the client shuts the server down as Neovim does when it quits.
+-- effect to look at (a jump, an edit) and through requests elsewhere. Then
+-- the client shuts the server down as Neovim does when it quits, and the
+-- set-up starts it again for the next game opened.
 --
 -- Run as: nvim --headless --clean -c 'luafile neovim_test.lua'
 -- with THICKET_SOURCE_DIR (the source tree), THICKET_BIN_DIR (the folder of
@@ -321,6 +322,7 @@ local function run()
     'diagnostics after the rename: ' .. vim.inspect(vim.diagnostic.get(buf)))
 
   step = 'shutdown'
+  local first_client = next(vim.lsp.buf_get_clients(buf))
   for _, client in pairs(vim.lsp.get_active_clients()) do
     client.stop()
   end
@@ -330,8 +332,25 @@ local function run()
   expect(exit_code == 0 and exit_signal == 0,
     'thicket-lsp ended with status ' .. exit_code .. ', signal ' .. exit_signal)
 
+  step = 'a second game after the shutdown'
+  -- The set-up starts the server again; the Lighthouse as it is has no
+  -- finding.
+  local second = work_dir .. '/second.json'
+  write_file(second, lighthouse)
+  local mark_second = published
+  vim.cmd('edit ' .. vim.fn.fnameescape(second))
+  local second_buf = vim.api.nvim_get_current_buf()
+  wait_for('thicket-lsp started again and attached', function()
+    local id, client = next(vim.lsp.buf_get_clients(second_buf))
+    return client ~= nil and client.initialized and id ~= first_client
+  end)
+  expect(first_client ~= nil, 'no client was attached to the first game')
+  wait_for_diagnostics(second_buf, mark_second)
+  expect(#vim.diagnostic.get(second_buf) == 0,
+    'diagnostics on the Lighthouse: ' .. vim.inspect(vim.diagnostic.get(second_buf)))
+
   say('neovim_test: diagnostics, hover, definition, references, completion,'
-    .. ' symbols, code action, typing, rename and shutdown as expected')
+    .. ' symbols, code action, typing, rename, shutdown and restart as expected')
   finish(0)
 end
 
