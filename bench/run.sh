@@ -11,7 +11,7 @@ data=$build/bench-data
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
-  line_timer bench_compare thicket_micro
+  line_timer bench_compare lsp_latency thicket-lsp thicket_micro
 
 # The generator is deterministic: the same options write the same bytes.
 mkdir -p "$data"
@@ -25,7 +25,12 @@ for size in 1k:1000 1m:1000000; do
 done
 # Every reply of the small game is one text of 40 bytes; minimal_io writes 40.
 "$gen" "$data/small.json" "$data/small.txt" --nodes 200 --fixed --text 40 --lines 1000000
+# A game of 5 MB for the language server.
+"$gen" "$data/lsp5mb.json" /dev/null --bytes 5000000
 
 echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')"
 "$build/bench/bench_compare" "$build/thicket" "$data" "$runs" 40
+# The language server: findings after opening a game and after each change.
+"$build/bench/lsp_latency" "$build/thicket-lsp" examples/lighthouse.json 50
+"$build/bench/lsp_latency" "$build/thicket-lsp" "$data/lsp5mb.json" 10
 "$build/bench/thicket_micro" --benchmark_min_time=0.2

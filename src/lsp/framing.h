@@ -26,11 +26,11 @@ class MessageReader {
   using Read = std::function<std::size_t(char* buffer, std::size_t size)>;
 
   enum class Result {
-    kMessage,   // *body holds the next message
-    kEnd,       // the input ended, between messages or inside one
-    kTooLarge,  // the body was longer than kMaxMessageBytes; it was skipped unread
-    kBadHeader, // the header was malformed, or had no usable Content-Length:
-                // the reader cannot find the next message
+    kMessage,    // *body holds the next message
+    kEnd,        // the input ended, between messages or inside one
+    kTooLarge,   // the body was longer than kMaxMessageBytes; it was skipped unread
+    kBadHeader,  // the header was malformed, or had no usable Content-Length:
+                 // the reader cannot find the next message
   };
 
   explicit MessageReader(Read read) : read_(std::move(read)) {}

@@ -37,7 +37,8 @@ struct Case {
 const std::string kHuge = std::to_string(kMaxMessageBytes + 1);
 
 const Case kCases[] = {
-    {"TwoMessages", "Content-Length: 2\r\n\r\n{}Content-Length: 3\r\n\r\n[1]",
+    {"TwoMessages",
+     "Content-Length: 2\r\n\r\n{}Content-Length: 3\r\n\r\n[1]",
      {{Result::kMessage, "{}"}, {Result::kMessage, "[1]"}, {Result::kEnd, ""}}},
     {"TypeAndCaseOfNames",
      "content-length:  4 \r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\nnull",
@@ -49,8 +50,7 @@ const Case kCases[] = {
     {"LengthTwice", "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}", {{Result::kBadHeader, ""}}},
     {"NoColon", "Content-Length 2\r\n\r\n{}", {{Result::kBadHeader, ""}}},
     {"LongHeaderLine", "X: " + std::string(2000, 'x') + "\r\n\r\n", {{Result::kBadHeader, ""}}},
-    {"TooLargeIsSkipped", "Content-Length: " + kHuge + "\r\n\r\n",
-     {{Result::kEnd, ""}}},
+    {"TooLargeIsSkipped", "Content-Length: " + kHuge + "\r\n\r\n", {{Result::kEnd, ""}}},
     {"CutInTheBody", "Content-Length: 10\r\n\r\n{}", {{Result::kEnd, ""}}},
     {"Empty", "", {{Result::kEnd, ""}}},
 };

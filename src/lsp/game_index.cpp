@@ -74,27 +74,41 @@ bool decodeString(const std::string& text, std::size_t offset, DecodedString* de
       const char e = text[i + 1];
       i += 2;
       switch (e) {
-        case '"': case '\\': case '/': decoded->bytes.push_back(e); break;
-        case 'b': decoded->bytes.push_back('\b'); break;
-        case 'f': decoded->bytes.push_back('\f'); break;
-        case 'n': decoded->bytes.push_back('\n'); break;
-        case 'r': decoded->bytes.push_back('\r'); break;
-        case 't': decoded->bytes.push_back('\t'); break;
+        case '"':
+        case '\\':
+        case '/':
+          decoded->bytes.push_back(e);
+          break;
+        case 'b':
+          decoded->bytes.push_back('\b');
+          break;
+        case 'f':
+          decoded->bytes.push_back('\f');
+          break;
+        case 'n':
+          decoded->bytes.push_back('\n');
+          break;
+        case 'r':
+          decoded->bytes.push_back('\r');
+          break;
+        case 't':
+          decoded->bytes.push_back('\t');
+          break;
         case 'u': {
           unsigned code = 0;
           if (!readHex4(text, i, &code)) return false;
           i += 4;
           unsigned low = 0;
           if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i] == '\\' &&
-              text[i + 1] == 'u' && readHex4(text, i + 2, &low) && low >= 0xDC00 &&
-              low <= 0xDFFF) {
+              text[i + 1] == 'u' && readHex4(text, i + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
             i += 6;
           }
           appendUtf8(code, &decoded->bytes);
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     decoded->at.resize(decoded->bytes.size(), start);
@@ -160,7 +174,8 @@ class GameIndex::Builder : public TreeVisitor {
     std::vector<std::string> words;
     if (!member.key.empty() && member.word == member.key) words.emplace_back(member.key);
     const auto subs = substitutes_.find(std::string(member.key));
-    if (subs != substitutes_.end()) words.insert(words.end(), subs->second.begin(), subs->second.end());
+    if (subs != substitutes_.end())
+      words.insert(words.end(), subs->second.begin(), subs->second.end());
     const std::size_t key = addKey(member.key, member.value, std::move(words), member.reached);
     keys_.push_back(key);
     if (!member.value.isObject()) scanAction(member.value, key);
@@ -179,7 +194,8 @@ class GameIndex::Builder : public TreeVisitor {
     entry.whole = Span{offsetOf(overlay), static_cast<std::size_t>(overlay.getOffsetLimit())};
     entry.canBeActive = condition != nullptr;
     const Json::Value* test = overlay.find(kIfKey.data(), kIfKey.data() + kIfKey.size());
-    if (test != nullptr && !test->isArray() && !test->isObject()) entry.condition = test->asString();
+    if (test != nullptr && !test->isArray() && !test->isObject())
+      entry.condition = test->asString();
     DecodedString decoded;
     const bool placed = test != nullptr && test->isString() &&
                         decodeString(text_, offsetOf(*test), &decoded) &&
@@ -199,9 +215,12 @@ class GameIndex::Builder : public TreeVisitor {
       const Condition parsed = parseCondition(decoded.bytes);
       const std::size_t owner = keys_.empty() ? kNoEntry : keys_.back();
       if (parsed.split && parsed.name.find('%') == std::string_view::npos) {
-        VariableUse use{VariableUse::Kind::kTest, std::string(parsed.name),
-                        spanOf(decoded, 0, parsed.name.size()), Span{decoded.at.front() - 1, decoded.end},
-                        std::string(parsed.value), parsed.value.find('%') == std::string_view::npos,
+        VariableUse use{VariableUse::Kind::kTest,
+                        std::string(parsed.name),
+                        spanOf(decoded, 0, parsed.name.size()),
+                        Span{decoded.at.front() - 1, decoded.end},
+                        std::string(parsed.value),
+                        parsed.value.find('%') == std::string_view::npos,
                         owner};
         index_.uses_.push_back(std::move(use));
       }
@@ -231,8 +250,8 @@ class GameIndex::Builder : public TreeVisitor {
     return Span{decoded.at[from], decoded.at[from + size]};
   }
 
-  std::size_t addKey(std::string_view name, const Json::Value& value, std::vector<std::string> words,
-                     bool reached) {
+  std::size_t addKey(std::string_view name, const Json::Value& value,
+                     std::vector<std::string> words, bool reached) {
     KeyEntry entry;
     entry.key = std::string(name);
     const std::size_t valueAt = offsetOf(value);
@@ -276,12 +295,11 @@ class GameIndex::Builder : public TreeVisitor {
       const std::size_t equals = body.find('=');
       const std::string name = body.substr(0, equals);
       if (name.find('%') == std::string::npos) {
-        const bool literal = equals != std::string::npos &&
-                             body.find('%', equals) == std::string::npos;
-        index_.uses_.push_back(VariableUse{VariableUse::Kind::kSet, name,
-                                           spanOf(decoded, 2, name.size()), token,
-                                           literal ? body.substr(equals + 1) : std::string(),
-                                           literal, key});
+        const bool literal =
+            equals != std::string::npos && body.find('%', equals) == std::string::npos;
+        index_.uses_.push_back(
+            VariableUse{VariableUse::Kind::kSet, name, spanOf(decoded, 2, name.size()), token,
+                        literal ? body.substr(equals + 1) : std::string(), literal, key});
       }
     } else if (directive.letter == kCommandLetter) {
       index_.commands_.push_back(
@@ -297,10 +315,9 @@ class GameIndex::Builder : public TreeVisitor {
     std::size_t close = 0;
     const Span token{decoded.at.empty() ? 0 : decoded.at.front(), decoded.end};
     while (nextReference(text, from, &open, &close)) {
-      index_.uses_.push_back(VariableUse{VariableUse::Kind::kRead,
-                                         std::string(text.substr(open + 1, close - open - 1)),
-                                         spanOf(decoded, open + 1, close - open - 1), token,
-                                         std::string(), false, key});
+      index_.uses_.push_back(VariableUse{
+          VariableUse::Kind::kRead, std::string(text.substr(open + 1, close - open - 1)),
+          spanOf(decoded, open + 1, close - open - 1), token, std::string(), false, key});
       from = close + 1;
     }
   }
@@ -393,7 +410,8 @@ std::vector<std::string> GameIndex::typedLines(std::size_t key, std::size_t limi
 std::vector<std::string> GameIndex::conditionsOf(std::size_t key) const {
   std::vector<std::string> conditions;
   for (std::size_t at = key; at != kNoEntry; at = keys_[at].parent) {
-    const std::size_t stop = keys_[at].parent == kNoEntry ? kNoEntry : keys_[keys_[at].parent].overlay;
+    const std::size_t stop =
+        keys_[at].parent == kNoEntry ? kNoEntry : keys_[keys_[at].parent].overlay;
     for (std::size_t o = keys_[at].overlay; o != kNoEntry && o != stop; o = overlays_[o].parent) {
       conditions.push_back(overlays_[o].condition);
     }

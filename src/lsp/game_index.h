@@ -38,16 +38,16 @@ struct OverlayEntry {
 
 // One member of the command tree, or the top-level "start" or "end".
 struct KeyEntry {
-  std::string key;              // as the document holds it, lower-cased
-  Span span;                    // the key as written, quotes included
-  Span whole;                   // the key and its value
-  const Json::Value* value;     // in the game's document
-  std::size_t parent;           // the member it stands in, or kNoEntry
-  std::size_t overlay;          // the innermost overlay it stands in, or kNoEntry
+  std::string key;                 // as the document holds it, lower-cased
+  Span span;                       // the key as written, quotes included
+  Span whole;                      // the key and its value
+  const Json::Value* value;        // in the game's document
+  std::size_t parent;              // the member it stands in, or kNoEntry
+  std::size_t overlay;             // the innermost overlay it stands in, or kNoEntry
   std::vector<std::string> words;  // the words typed for key: itself and its substitutes
-  bool reached;                 // a typed line can reach it
-  bool root;                    // "start" or "end", not in the tree
-  std::string path;             // as findings show it, as in game/[room=hall]/open/drawer
+  bool reached;                    // a typed line can reach it
+  bool root;                       // "start" or "end", not in the tree
+  std::string path;                // as findings show it, as in game/[room=hall]/open/drawer
 };
 
 // One use of a variable by name.
@@ -55,19 +55,19 @@ struct VariableUse {
   enum class Kind { kSet, kRead, kTest };
   Kind kind;
   std::string name;
-  Span nameSpan;          // the name in the text
-  Span token;              // the whole string that holds it
-  std::string value;       // the value set or tested, when written out
-  bool literal;            // value is written out
-  std::size_t key;         // the member whose action or overlay holds it, or kNoEntry
+  Span nameSpan;      // the name in the text
+  Span token;         // the whole string that holds it
+  std::string value;  // the value set or tested, when written out
+  bool literal;       // value is written out
+  std::size_t key;    // the member whose action or overlay holds it, or kNoEntry
 };
 
 // One c: line.
 struct CommandLine {
-  std::string line;        // the text after "c:", as written
+  std::string line;  // the text after "c:", as written
   Span token;
-  std::size_t key;         // the member whose action holds it
-  std::size_t overlay;     // the innermost overlay above it, or kNoEntry
+  std::size_t key;      // the member whose action holds it
+  std::size_t overlay;  // the innermost overlay above it, or kNoEntry
 };
 
 class GameIndex {

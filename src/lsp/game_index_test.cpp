@@ -11,7 +11,9 @@ TEST(DecodeStringTest, MapsEachByteToWhereItIsWritten) {
   const std::string text = R"(x "a\"\u00e9\ud83d\ude00b" y)";
   DecodedString decoded;
   ASSERT_TRUE(decodeString(text, 2, &decoded));
-  EXPECT_EQ(decoded.bytes, "a\"\xc3\xa9\xf0\x9f\x98\x80" "b");
+  EXPECT_EQ(decoded.bytes,
+            "a\"\xc3\xa9\xf0\x9f\x98\x80"
+            "b");
   const std::vector<std::size_t> at{3, 4, 6, 6, 12, 12, 12, 12, 24, 25};
   EXPECT_EQ(decoded.at, at);
   EXPECT_EQ(decoded.end, 26u);
@@ -44,13 +46,16 @@ class GameIndexTest : public testing::Test {
 };
 
 TEST_F(GameIndexTest, TypedLinesTakeEverySubstitute) {
-  load(R"({"synonyms": [{"word": "open", "subs": ["pull", "unlock"]}, {"word": "box", "subs": ["crate"]}],
+  load(
+      R"({"synonyms": [{"word": "open", "subs": ["pull", "unlock"]}, {"word": "box", "subs": ["crate"]}],
            "game": {"open": {"box": "Opened.", "": "Open what?"}}})");
   EXPECT_EQ(index_->typedLines(keyNamed("box"), 10),
             (std::vector<std::string>{"open box", "open crate", "pull box", "pull crate",
                                       "unlock box", "unlock crate"}));
-  EXPECT_EQ(index_->typedLines(keyNamed("box"), 2), (std::vector<std::string>{"open box", "open crate"}));
-  EXPECT_EQ(index_->typedLines(keyNamed(""), 10), (std::vector<std::string>{"open", "pull", "unlock"}));
+  EXPECT_EQ(index_->typedLines(keyNamed("box"), 2),
+            (std::vector<std::string>{"open box", "open crate"}));
+  EXPECT_EQ(index_->typedLines(keyNamed(""), 10),
+            (std::vector<std::string>{"open", "pull", "unlock"}));
   EXPECT_EQ(index_->keys()[keyNamed("box")].path, "game/open/box");
 }
 
@@ -71,15 +76,18 @@ TEST_F(GameIndexTest, UsesOfVariablesWhereTheyAreWritten) {
   load(text);
   std::vector<std::string> seen;
   for (const VariableUse& use : index_->uses()) {
-    const char* kind = use.kind == VariableUse::Kind::kSet ? "set " : use.kind == VariableUse::Kind::kRead ? "read " : "test ";
-    seen.push_back(kind + use.name + " " + text.substr(use.nameSpan.begin, use.nameSpan.end - use.nameSpan.begin) +
+    const char* kind = use.kind == VariableUse::Kind::kSet    ? "set "
+                       : use.kind == VariableUse::Kind::kRead ? "read "
+                                                              : "test ";
+    seen.push_back(kind + use.name + " " +
+                   text.substr(use.nameSpan.begin, use.nameSpan.end - use.nameSpan.begin) +
                    (use.literal ? "=" + use.value : ""));
   }
   // References pair left to right as substitution pairs them: "100% sure: %"
   // reads the variable " sure: ", and "%%" the empty name.
-  EXPECT_EQ(seen, (std::vector<std::string>{"set lamp l\\u0061mp=lit", "set mood mood", "read who who",
-                                            "read lamp lamp", "test lamp lamp=lit", "read  sure:   sure: ",
-                                            "read  "}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"set lamp l\\u0061mp=lit", "set mood mood",
+                                            "read who who", "read lamp lamp", "test lamp lamp=lit",
+                                            "read  sure:   sure: ", "read  "}));
   ASSERT_EQ(index_->commands().size(), 1u);
   EXPECT_EQ(index_->commands()[0].line, "look %lamp%");
   EXPECT_EQ(index_->names(), (std::vector<std::string>{"", " sure: ", "lamp", "mood", "who"}));

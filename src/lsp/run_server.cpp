@@ -55,7 +55,9 @@ int runLanguageServer(int in, int out) {
   std::string body;
   for (;;) {
     // Findings are made once the client has said all it has to say.
-    if (!reader.buffered() && !inputWaiting(in)) server.publishPending();
+    if (!reader.buffered() && !inputWaiting(in)) {
+      server.publishPending([in] { return inputWaiting(in); });
+    }
     if (writeFailed) return 1;
     switch (reader.next(&body)) {
       case MessageReader::Result::kMessage:

@@ -49,14 +49,16 @@ const Json::Value& member(const Json::Value& object, const char* key) {
 
 std::string stringMember(const Json::Value& object, const char* key) {
   const Json::Value& value = member(object, key);
-  if (!value.isString()) throw RequestError{kInvalidParams, std::string("\"") + key + "\" must be a string"};
+  if (!value.isString())
+    throw RequestError{kInvalidParams, std::string("\"") + key + "\" must be a string"};
   return value.asString();
 }
 
 std::size_t countMember(const Json::Value& object, const char* key) {
   const Json::Value& value = member(object, key);
   if (!value.isUInt()) {
-    throw RequestError{kInvalidParams, std::string("\"") + key + "\" must be a number of at least 0"};
+    throw RequestError{kInvalidParams,
+                       std::string("\"") + key + "\" must be a number of at least 0"};
   }
   return value.asUInt();
 }
@@ -105,18 +107,22 @@ std::string code(const std::string& text) {
 
 int severityOf(Severity severity) {
   switch (severity) {
-    case Severity::kError: return 1;
-    case Severity::kWarning: return 2;
-    case Severity::kNote: return 3;
+    case Severity::kError:
+      return 1;
+    case Severity::kWarning:
+      return 2;
+    case Severity::kNote:
+      return 3;
   }
   return 3;
 }
 
 // The end of what starts at offset and a finding points at: a string, quotes
-// included, else the rest of the line's first word.
+// included; the opening bracket of an object or an array; else a scalar.
 std::size_t findingEnd(const std::string& text, std::size_t offset) {
   DecodedString decoded;
   if (decodeString(text, offset, &decoded)) return decoded.end;
+  if (offset < text.size() && (text[offset] == '{' || text[offset] == '[')) return offset + 1;
   std::size_t end = offset;
   while (end < text.size() && std::strchr(" \t\r\n,:]}", text[end]) == nullptr) ++end;
   return end == offset ? std::min(text.size(), offset + 1) : end;
@@ -144,7 +150,8 @@ Span spanOf(const TextDocument& text, const Finding& finding) {
 
 // The places that a message names, as "line N, column M" (counted from 1,
 // the column in bytes), each as related information.
-Json::Value placesNamed(const std::string& uri, const TextDocument& text, const std::string& message) {
+Json::Value placesNamed(const std::string& uri, const TextDocument& text,
+                        const std::string& message) {
   Json::Value related(Json::arrayValue);
   static const char kMarker[] = "line ";
   for (std::size_t at = message.find(kMarker); at != std::string::npos;
@@ -218,7 +225,9 @@ std::string describeValues(const std::vector<const VariableUse*>& uses) {
     }
     out += (out.empty() ? "" : ", ") + code(value);
   }
-  if (anything) out += std::string(out.empty() ? "" : ", and ") + "any value (asked of the player, or built from variables)";
+  if (anything)
+    out += std::string(out.empty() ? "" : ", and ") +
+           "any value (asked of the player, or built from variables)";
   return out.empty() ? "none: no s: sets it" : out;
 }
 
@@ -240,9 +249,15 @@ struct LspServer::Document {
   // The last text that loaded, when a later one did not.
   std::unique_ptr<Game> lastGame;
   std::unique_ptr<GameIndex> lastIndex;
+  std::unique_ptr<Game> retiredGame;
+  std::unique_ptr<GameIndex> retiredIndex;
 
   void changed() {
     if (game != nullptr && loadError.empty()) {
+      // The one it replaces is freed once the findings are out: freeing a
+      // large document takes time that the next findings need not wait for.
+      retiredIndex = std::move(lastIndex);
+      retiredGame = std::move(lastGame);
       lastIndex = std::move(index);
       lastGame = std::move(game);
     }
@@ -270,17 +285,17 @@ struct LspServer::Document {
   const std::vector<Finding>& check() {
     if (!checked) {
       checked = true;
-      if (const Game* game = loaded()) {
-        findings = checkGame(game->text(), game->document(), game->synonyms());
+      if (const Game* current = loaded()) {
+        findings = checkGame(current->text(), current->document(), current->synonyms());
       }
     }
     return findings;
   }
 
   const GameIndex* indexed() {
-    const Game* game = loaded();
-    if (game == nullptr) return nullptr;
-    if (index == nullptr) index = std::make_unique<GameIndex>(*game);
+    const Game* current = loaded();
+    if (current == nullptr) return nullptr;
+    if (index == nullptr) index = std::make_unique<GameIndex>(*current);
     return index.get();
   }
 
@@ -288,7 +303,8 @@ struct LspServer::Document {
   // did: names and values stay at hand while a line is half typed.
   const GameIndex* lastIndexed() {
     if (const GameIndex* current = indexed()) return current;
-    if (lastGame != nullptr && lastIndex == nullptr) lastIndex = std::make_unique<GameIndex>(*lastGame);
+    if (lastGame != nullptr && lastIndex == nullptr)
+      lastIndex = std::make_unique<GameIndex>(*lastGame);
     return lastIndex.get();
   }
 };
@@ -491,13 +507,22 @@ void LspServer::didChange(const Json::Value& params) {
 LspServer::Document& LspServer::documentOf(const Json::Value& params) {
   const std::string uri = stringMember(member(params, "textDocument"), "uri");
   const auto found = documents_.find(uri);
-  if (found == documents_.end()) throw RequestError{kInvalidParams, "the document is not open: " + uri};
+  if (found == documents_.end())
+    throw RequestError{kInvalidParams, "the document is not open: " + uri};
   return *found->second;
 }
 
-void LspServer::publishPending() {
+void LspServer::publishPending(const std::function<bool()>& inputWaiting) {
   for (auto& entry : documents_) {
-    if (!entry.second->published) publish(entry.first, *entry.second);
+    Document& document = *entry.second;
+    if (document.published) continue;
+    document.check();
+    // Input that came while checking may change the document: its findings
+    // wait until the input is read, and a change drops them unsent.
+    if (inputWaiting && inputWaiting()) return;
+    publish(entry.first, document);
+    document.retiredIndex.reset();
+    document.retiredGame.reset();
   }
 }
 
@@ -513,14 +538,17 @@ void LspServer::publish(const std::string& uri, Document& document) {
     unsigned long line = 0;
     unsigned long column = 0;
     if (document.loadError.compare(0, prefix, kSyntaxErrorPrefix) == 0 &&
-        std::sscanf(document.loadError.c_str() + prefix, "* Line %lu, Column %lu", &line, &column) == 2 &&
+        std::sscanf(document.loadError.c_str() + prefix, "* Line %lu, Column %lu", &line,
+                    &column) == 2 &&
         line != 0 && column != 0) {
       offset = text.offsetAt(line - 1, column - 1);
     }
     std::string message = document.tooLong
-        ? "the file is longer than " + std::to_string(kMaxGameFileBytes) + " bytes, the most that thicket loads"
-        : document.loadError;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+                              ? "the file is longer than " + std::to_string(kMaxGameFileBytes) +
+                                    " bytes, the most that thicket loads"
+                              : document.loadError;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
     Json::Value diagnostic(Json::objectValue);
     diagnostic["range"] = rangeOf(text, offset, offset);
     diagnostic["severity"] = 1;
@@ -552,8 +580,8 @@ constexpr std::size_t kTriedStates = 64;
 
 // The key that line reaches while variables hold what they hold (with
 // overlays, or with none active); *answer describes the result.
-std::size_t resolveLine(const GameIndex& index, const std::string& line, const VariableTable& variables,
-                        bool overlays, std::string* answer) {
+std::size_t resolveLine(const GameIndex& index, const std::string& line,
+                        const VariableTable& variables, bool overlays, std::string* answer) {
   const Game& game = index.game();
   const CommandTree tree(topLevelMember(game.document(), "game"));
   MatchScratch scratch;
@@ -615,13 +643,16 @@ Json::Value LspServer::hover(const Json::Value& params) {
         if (other->kind != kind) continue;
         if (count++ < kHoverPlaces) {
           const std::string written =
-              kind == VariableUse::Kind::kSet ? "s:" + other->name + (other->literal ? "=" + other->value : "")
-                                              : other->name + "=" + other->value;
+              kind == VariableUse::Kind::kSet
+                  ? "s:" + other->name + (other->literal ? "=" + other->value : "")
+                  : other->name + "=" + other->value;
           places += "- " + lineOf(text, other->token.begin) + ": " + code(written) +
-                    (other->key != kNoEntry ? " in " + code(index->keys()[other->key].path) : "") + "\n";
+                    (other->key != kNoEntry ? " in " + code(index->keys()[other->key].path) : "") +
+                    "\n";
         }
       }
-      if (count > kHoverPlaces) places += "- and " + std::to_string(count - kHoverPlaces) + " more\n";
+      if (count > kHoverPlaces)
+        places += "- and " + std::to_string(count - kHoverPlaces) + " more\n";
       if (count == 0) continue;
       shown += kind == VariableUse::Kind::kSet ? "Set by:\n" : "Tested by:\n";
       shown += places + "\n";
@@ -641,7 +672,8 @@ Json::Value LspServer::hover(const Json::Value& params) {
       resolveCommand(*index, *command, true, &active);
       std::string conditions;
       for (std::size_t o = command->overlay; o != kNoEntry; o = index->overlays()[o].parent) {
-        conditions = code(index->overlays()[o].condition) + (conditions.empty() ? "" : ", ") + conditions;
+        conditions =
+            code(index->overlays()[o].condition) + (conditions.empty() ? "" : ", ") + conditions;
       }
       shown += "- with its own overlays active (" + conditions + "): " + active + "\n";
     }
@@ -664,14 +696,16 @@ Json::Value LspServer::hover(const Json::Value& params) {
     span = entry.span;
     shown = "**" + code(entry.path) + "**\n\n";
     if (entry.root) {
-      shown += entry.key == "start" ? "Runs once, before the first prompt.\n" : "Runs once, when the game ends.\n";
+      shown += entry.key == "start" ? "Runs once, before the first prompt.\n"
+                                    : "Runs once, when the game ends.\n";
     } else if (!entry.reached) {
       shown += "No typed line reaches it.\n";
     } else {
       const std::vector<std::string> lines = index->typedLines(key, kHoverLines + 1);
       shown += entry.key.empty() ? "The default: chosen when no word after these matches:\n"
                                  : "Typed as:\n";
-      for (std::size_t i = 0; i < lines.size() && i < kHoverLines; ++i) shown += "- " + code(lines[i]) + "\n";
+      for (std::size_t i = 0; i < lines.size() && i < kHoverLines; ++i)
+        shown += "- " + code(lines[i]) + "\n";
       if (lines.size() > kHoverLines) shown += "- ...\n";
       const std::vector<std::string> conditions = index->conditionsOf(key);
       if (conditions.empty()) {
@@ -753,8 +787,8 @@ constexpr int kEventSymbol = 24;
 // not, and what precedes it there.
 struct CursorContext {
   bool inString = false;
-  std::string before;      // the string's bytes before the cursor, escapes as written
-  bool isKey = false;      // the string is followed by ":" on the line
+  std::string before;        // the string's bytes before the cursor, escapes as written
+  bool isKey = false;        // the string is followed by ":" on the line
   bool isCondition = false;  // the string is the value of "*if*"
 };
 
@@ -791,7 +825,8 @@ CursorContext contextAt(const TextDocument& document, std::size_t offset) {
   }
   if (!context.inString) return context;
   context.before = text.substr(open + 1, offset - open - 1);
-  const std::string_view ahead = trimRight(std::string_view(text).substr(lineStart, open - lineStart));
+  const std::string_view ahead =
+      trimRight(std::string_view(text).substr(lineStart, open - lineStart));
   context.isCondition = !ahead.empty() && ahead.back() == ':' &&
                         endsWithNoCase(trimRight(ahead.substr(0, ahead.size() - 1)), "\"*if*\"");
   std::size_t close = offset;
@@ -800,7 +835,8 @@ CursorContext contextAt(const TextDocument& document, std::size_t offset) {
   }
   std::size_t next = close + 1;
   while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
-  context.isKey = close < text.size() && text[close] == '"' && next < text.size() && text[next] == ':';
+  context.isKey =
+      close < text.size() && text[close] == '"' && next < text.size() && text[next] == ':';
   return context;
 }
 
@@ -818,7 +854,8 @@ Json::Value LspServer::completion(const Json::Value& params) {
   if (inReference || (context.isCondition && equals == std::string::npos)) {
     if (index != nullptr) {
       for (const std::string& name : index->names()) {
-        if (!name.empty() && name.find('%') == std::string::npos) items.append(completionItem(name, kVariableItem, "variable"));
+        if (!name.empty() && name.find('%') == std::string::npos)
+          items.append(completionItem(name, kVariableItem, "variable"));
       }
     }
   } else if (context.isCondition) {
@@ -829,14 +866,18 @@ Json::Value LspServer::completion(const Json::Value& params) {
         if (use->kind == VariableUse::Kind::kSet && use->literal) values.insert(use->value);
       }
     }
-    for (const std::string& value : values) items.append(completionItem(value, kValueItem, "set by s:" + name + "=" + value));
+    for (const std::string& value : values)
+      items.append(completionItem(value, kValueItem, "set by s:" + name + "=" + value));
   } else if (context.isKey) {
-    items.append(completionItem("*status*", kKeywordItem, "overlays of this node, active while their \"*if*\" holds"));
+    items.append(completionItem("*status*", kKeywordItem,
+                                "overlays of this node, active while their \"*if*\" holds"));
     items.append(completionItem("*if*", kKeywordItem, "the condition of an overlay: name=value"));
   } else if (context.before.size() <= 1) {
-    items.append(completionItem("s:", kKeywordItem, "s:name=value sets a variable; s:name asks the player"));
+    items.append(
+        completionItem("s:", kKeywordItem, "s:name=value sets a variable; s:name asks the player"));
     items.append(completionItem("p:", kKeywordItem, "p:text prints the text and waits for Enter"));
-    items.append(completionItem("c:", kKeywordItem, "c:line runs the line as if the player typed it"));
+    items.append(
+        completionItem("c:", kKeywordItem, "c:line runs the line as if the player typed it"));
     items.append(completionItem("e:", kKeywordItem, "e:text prints the text and ends the game"));
   }
   return items;
@@ -863,20 +904,28 @@ Json::Value LspServer::documentSymbols(const Json::Value& params) {
     Json::Value& symbol = symbols[k];
     symbol["name"] = key.key.empty() ? std::string("\"\"") : key.key;
     if (key.key.empty()) symbol["detail"] = "the default";
-    symbol["kind"] = key.root ? kEventSymbol : key.parent == kNoEntry ? kFunctionSymbol : kFieldSymbol;
-    symbol["range"] = rangeOf(document.text, key.whole.begin, std::max(key.whole.begin, key.whole.end));
+    symbol["kind"] = key.root                 ? kEventSymbol
+                     : key.parent == kNoEntry ? kFunctionSymbol
+                                              : kFieldSymbol;
+    symbol["range"] =
+        rangeOf(document.text, key.whole.begin, std::max(key.whole.begin, key.whole.end));
     symbol["selectionRange"] = rangeOf(document.text, key.span.begin, key.span.end);
   }
   for (std::size_t o = 0; o < overlays.size(); ++o) {
     const OverlayEntry& overlay = overlays[o];
-    const bool inOverlay = overlay.parent != kNoEntry &&
-                           (overlay.owner == kNoEntry || keys[overlay.owner].overlay != overlay.parent);
+    const bool inOverlay =
+        overlay.parent != kNoEntry &&
+        (overlay.owner == kNoEntry || keys[overlay.owner].overlay != overlay.parent);
     container[overlaySymbol(o)] = inOverlay ? overlaySymbol(overlay.parent) : overlay.owner;
     Json::Value& symbol = symbols[overlaySymbol(o)];
-    symbol["name"] = overlay.canBeActive ? "[" + overlay.condition + "]" : std::string("[never active]");
+    symbol["name"] =
+        overlay.canBeActive ? "[" + overlay.condition + "]" : std::string("[never active]");
     symbol["kind"] = kNamespaceSymbol;
-    const Span selection = overlay.span.end != overlay.span.begin ? overlay.span : Span{overlay.whole.begin, overlay.whole.begin};
-    symbol["range"] = rangeOf(document.text, overlay.whole.begin, std::max(overlay.whole.begin, overlay.whole.end));
+    const Span selection = overlay.span.end != overlay.span.begin
+                               ? overlay.span
+                               : Span{overlay.whole.begin, overlay.whole.begin};
+    symbol["range"] = rangeOf(document.text, overlay.whole.begin,
+                              std::max(overlay.whole.begin, overlay.whole.end));
     symbol["selectionRange"] = rangeOf(document.text, selection.begin, selection.end);
   }
   // Children in the order of the file, then each attached to its container,
@@ -887,7 +936,9 @@ Json::Value LspServer::documentSymbols(const Json::Value& params) {
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t at = container[i]; at != kNoEntry; at = container[at]) ++depth[i];
   }
-  const auto start = [&](std::size_t i) { return i < keys.size() ? keys[i].whole.begin : overlays[i - keys.size()].whole.begin; };
+  const auto start = [&](std::size_t i) {
+    return i < keys.size() ? keys[i].whole.begin : overlays[i - keys.size()].whole.begin;
+  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (depth[a] != depth[b]) return depth[a] > depth[b];
     return start(a) < start(b);
@@ -900,7 +951,8 @@ Json::Value LspServer::documentSymbols(const Json::Value& params) {
   for (const std::size_t i : order) {
     if (container[i] == kNoEntry) tops.push_back(i);
   }
-  std::sort(tops.begin(), tops.end(), [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
+  std::sort(tops.begin(), tops.end(),
+            [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
   for (const std::size_t i : tops) roots.append(std::move(symbols[i]));
   return roots;
 }
@@ -913,10 +965,14 @@ Json::Value LspServer::rename(const Json::Value& params) {
   const GameIndex* index = document.indexed();
   const VariableUse* use = index != nullptr ? index->useAt(offset) : nullptr;
   if (use == nullptr) throw RequestError{kRequestFailed, "there is no variable here to rename"};
-  if (use->name == "remainder") throw RequestError{kRequestFailed, "\"remainder\" is set by matching and keeps its name"};
+  if (use->name == "remainder")
+    throw RequestError{kRequestFailed, "\"remainder\" is set by matching and keeps its name"};
   if (newName.empty() || newName.find_first_of("%=") != std::string::npos ||
-      std::any_of(newName.begin(), newName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-    throw RequestError{kRequestFailed, "a variable's name must not be empty, nor hold \"%\", \"=\" or a control character"};
+      std::any_of(newName.begin(), newName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    throw RequestError{
+        kRequestFailed,
+        "a variable's name must not be empty, nor hold \"%\", \"=\" or a control character"};
   }
   if (newName != use->name) {
     const std::vector<std::string> names = index->names();

@@ -41,8 +41,11 @@ class LspServer {
 
   // Checks each document changed since its findings were last published and
   // publishes them. The caller runs this once no input is waiting, so that a
-  // run of changes is checked once, at its last version.
-  void publishPending();
+  // run of changes is checked once, at its last version. When inputWaiting
+  // says that input came during a check, the findings are kept unsent and
+  // publishing stops: the next call sends them at once, unless a change to
+  // the document came and made them stale.
+  void publishPending(const std::function<bool()>& inputWaiting = nullptr);
 
   // After the exit notification: the process ends with exitStatus(), 0 when
   // shutdown came first, else 1.

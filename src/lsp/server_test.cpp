@@ -117,25 +117,31 @@ std::string opened(const std::string& text) {
   Json::Value value(text);
   return notification("textDocument/didOpen",
                       R"({"textDocument": {"uri": "file:///game.json", "languageId": "json",
-                          "version": 1, "text": )" + show(value) + "}}");
+                          "version": 1, "text": )" +
+                          show(value) + "}}");
 }
 
 std::string diagnostics(int version, const std::string& list) {
   return R"({"method": "textDocument/publishDiagnostics", "params": {"uri": "file:///game.json",
-            "version": )" + std::to_string(version) + R"(, "diagnostics": )" + list + "}}";
+            "version": )" +
+         std::to_string(version) + R"(, "diagnostics": )" + list + "}}";
 }
 
 // The findings of kGame as it is opened.
 const std::string kGameFindings = diagnostics(1, R"([
-  {"code": "stray-blank", "severity": 2, "source": "thicket", "range": )" + range(2, 26, 40) + R"(},
-  {"code": "unread-variable", "severity": 2, "source": "thicket", "range": )" + range(2, 26, 40) + R"(},
-  {"code": "unknown-reserved-word", "severity": 2, "source": "thicket", "range": )" + range(6, 4, 13) + R"(}
+  {"code": "stray-blank", "severity": 2, "source": "thicket", "range": )" +
+                                                     range(2, 26, 40) + R"(},
+  {"code": "unread-variable", "severity": 2, "source": "thicket", "range": )" +
+                                                     range(2, 26, 40) + R"(},
+  {"code": "unknown-reserved-word", "severity": 2, "source": "thicket", "range": )" +
+                                                     range(6, 4, 13) + R"(}
 ])");
 
 // Initialized, with kGame open.
 std::vector<Step> withGame(std::vector<Step> steps) {
   std::vector<Step> all{
-      {request(1, "initialize", R"({"capabilities": {}})"), {R"({"id": 1, "result": {"capabilities": {"hoverProvider": true}}})"}},
+      {request(1, "initialize", R"({"capabilities": {}})"),
+       {R"({"id": 1, "result": {"capabilities": {"hoverProvider": true}}})"}},
       {notification("initialized", "{}"), {}},
       {opened(kGame), {kGameFindings}},
   };
@@ -150,7 +156,8 @@ std::string error(const char* id, int code) {
 
 const Session kSessions[] = {
     {"ShutdownThenExit",
-     {{request(1, "initialize", "{}"), {R"({"id": 1, "result": {"serverInfo": {"name": "thicket-lsp"}}})"}},
+     {{request(1, "initialize", "{}"),
+       {R"({"id": 1, "result": {"serverInfo": {"name": "thicket-lsp"}}})"}},
       {request(2, "shutdown", "null"), {R"({"id": 2, "result": null})"}},
       {request(3, "textDocument/hover", at(0, 0)), {error("3", kInvalidRequest)}},
       {notification("exit", "null"), {}}},
@@ -173,32 +180,58 @@ const Session kSessions[] = {
       {request(1, "initialize", "{}"), {R"({"id": 1})"}},
       {request(2, "workspace/symbol", "{}"), {error("2", kMethodNotFound)}},
       {notification("$/unknown", "{}"), {}},
-      {request(3, "textDocument/hover", R"({"textDocument": {"uri": 3}})"), {error("3", kInvalidParams)}},
+      {request(3, "textDocument/hover", R"({"textDocument": {"uri": 3}})"),
+       {error("3", kInvalidParams)}},
       {request(4, "textDocument/hover", R"({"textDocument": {"uri": "file:///elsewhere.json"},
                                             "position": {"line": 0, "character": 0}})"),
        {error("4", kInvalidParams)}},
-      {request(5, "textDocument/hover", R"({"textDocument": {"uri": "file:///x"}, "position": {"line": -1}})"),
+      {request(5, "textDocument/hover",
+               R"({"textDocument": {"uri": "file:///x"}, "position": {"line": -1}})"),
        {error("5", kInvalidParams)}}},
      -1},
     {"LoadErrorAtItsPlace",
      {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
       {opened("{\n  \"synonyms\": [1,]\n}\n"),
-       {diagnostics(1, R"([{"code": "load-error", "severity": 1, "range": )" + range(1, 17, 17) + "}]")}},
+       {diagnostics(
+           1, R"([{"code": "load-error", "severity": 1, "range": )" + range(1, 17, 17) + "}]")}},
       {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///game.json"}})"),
        {R"({"method": "textDocument/publishDiagnostics",
            "params": {"uri": "file:///game.json", "diagnostics": []}})"}}},
+     -1},
+    {"OtherFindings",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {opened(R"({"synonyms": [], "start": "e;Bye", "game": {"look": "a", "look": "b"}})"),
+       {diagnostics(1, R"([{"code": "near-directive", "range": )" + range(0, 26, 33) + R"(},
+           {"code": "duplicate-key", "range": )" + range(0, 57, 63) + R"(,
+            "relatedInformation": [{"location": )" + location(0, 44, 50) + R"(,
+                                    "message": "line 1, column 45"}]}])")}},
+      {request(2, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(0, 0, 99) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 2, "result": [{"diagnostics": [{"code": "near-directive"}],
+           "edit": {"changes": {"file:///game.json": [{"range": )" +
+        range(0, 26, 33) + R"(, "newText": "\"e:Bye\""}]}}}]})"}},
+      // A file that parses but does not load: its error at its start.
+      {notification("textDocument/didChange",
+                    R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                        "contentChanges": [{"text": "{\"game\": {}}"}]})"),
+       {diagnostics(2, R"([{"code": "load-error", "severity": 1, "range": )" + range(0, 0, 0) +
+                           R"(, "message": "Synonyms must be an array."}])")}},
+      {request(3, "textDocument/hover", at(0, 3)), {R"({"id": 3, "result": null})"}}},
      -1},
     {"IncrementalAndFullChanges",
      withGame({
          // "s:door =shut" loses its blank: its two findings go.
          {notification("textDocument/didChange",
                        R"({"textDocument": {"uri": "file:///game.json", "version": 2},
-                           "contentChanges": [{"range": )" + range(2, 33, 34) + R"(, "text": ""}]})"),
+                           "contentChanges": [{"range": )" +
+                           range(2, 33, 34) + R"(, "text": ""}]})"),
           {diagnostics(2, R"([{"code": "unread-variable"}, {"code": "unknown-reserved-word"}])")}},
          // Text after the four-byte character: positions count UTF-16 units.
          {notification("textDocument/didChange",
                        R"({"textDocument": {"uri": "file:///game.json", "version": 3},
-                           "contentChanges": [{"range": )" + range(4, 40, 44) + R"(, "text": "door"}]})"),
+                           "contentChanges": [{"range": )" +
+                           range(4, 40, 44) + R"(, "text": "door"}]})"),
           {diagnostics(3, R"([{"code": "unknown-reserved-word"}])")}},
          {request(2, "textDocument/hover", at(4, 41)),
           {R"({"id": 2, "result": {"range": )" + range(4, 40, 44) + "}}"}},
@@ -213,7 +246,8 @@ const Session kSessions[] = {
          {request(2, "textDocument/hover", at(4, 15)),
           {R"({"id": 2, "result": {"contents": {"kind": "markdown", "value":
               "**`game/open/drawer`**\n\nTyped as:\n- `open drawer`\n- `pull drawer`\n\nAlways active.\n"},
-              "range": )" + range(4, 13, 21) + "}}"}},
+              "range": )" +
+           range(4, 13, 21) + "}}"}},
          {request(3, "textDocument/hover", at(7, 33)),
           {R"({"id": 3, "result": {"contents": {"value":
               "**variable** `lamp`\n\nSet by:\n- line 3: `s:lamp=out` in `start`\n- line 6: `s:lamp=lit` in `game/light/lamp`\n\nTested by:\n- line 8: `lamp=lit`\n\nValues it can hold: `lit`, `out`\n"}}})"}},
@@ -249,13 +283,15 @@ const Session kSessions[] = {
      -1},
     {"DocumentSymbols",
      withGame({
-         {request(2, "textDocument/documentSymbol", R"({"textDocument": {"uri": "file:///game.json"}})"),
+         {request(2, "textDocument/documentSymbol",
+                  R"({"textDocument": {"uri": "file:///game.json"}})"),
           {R"({"id": 2, "result": [
               {"name": "start", "kind": 24},
               {"name": "open", "kind": 12, "children": [{"name": "drawer"}, {"name": "\"\"", "detail": "the default"}]},
               {"name": "light", "children": [{"name": "lamp", "kind": 8}]},
               {"name": "*staus*"},
-              {"name": "[lamp=lit]", "kind": 3, "selectionRange": )" + range(7, 25, 35) + R"(,
+              {"name": "[lamp=lit]", "kind": 3, "selectionRange": )" +
+           range(7, 25, 35) + R"(,
                "children": [{"name": "look"}]},
               {"name": "look"}]})"}},
      }),
@@ -264,16 +300,18 @@ const Session kSessions[] = {
      withGame({
          {request(2, "textDocument/rename", renameAt(4, 41, "oil")),
           {R"({"id": 2, "result": {"changes": {"file:///game.json": [
-              {"range": )" + range(2, 15, 19) + R"(, "newText": "oil"},
-              {"range": )" + range(4, 40, 44) + R"(, "newText": "oil"},
-              {"range": )" + range(5, 25, 29) + R"(, "newText": "oil"},
-              {"range": )" + range(7, 26, 30) + R"(, "newText": "oil"}]}}})"}},
+              {"range": )" +
+           range(2, 15, 19) + R"(, "newText": "oil"},
+              {"range": )" +
+           range(4, 40, 44) + R"(, "newText": "oil"},
+              {"range": )" +
+           range(5, 25, 29) + R"(, "newText": "oil"},
+              {"range": )" +
+           range(7, 26, 30) + R"(, "newText": "oil"}]}}})"}},
          {request(3, "textDocument/rename", renameAt(4, 41, "door ")),
           {error("3", kRequestFailed)}},
-         {request(4, "textDocument/rename", renameAt(4, 41, "a=b")),
-          {error("4", kRequestFailed)}},
-         {request(5, "textDocument/rename", renameAt(8, 4, "x")),
-          {error("5", kRequestFailed)}},
+         {request(4, "textDocument/rename", renameAt(4, 41, "a=b")), {error("4", kRequestFailed)}},
+         {request(5, "textDocument/rename", renameAt(8, 4, "x")), {error("5", kRequestFailed)}},
      }),
      -1},
     {"CodeActions",
@@ -282,14 +320,14 @@ const Session kSessions[] = {
                   R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(6, 5, 5) +
                       R"(, "context": {"diagnostics": []}})"),
           {R"({"id": 2, "result": [{"kind": "quickfix", "diagnostics": [{"code": "unknown-reserved-word"}],
-              "edit": {"changes": {"file:///game.json": [{"range": )" + range(6, 4, 13) +
-           R"(, "newText": "\"*status*\""}]}}}]})"}},
+              "edit": {"changes": {"file:///game.json": [{"range": )" +
+           range(6, 4, 13) + R"(, "newText": "\"*status*\""}]}}}]})"}},
          {request(3, "textDocument/codeAction",
                   R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 30, 30) +
                       R"(, "context": {"diagnostics": []}})"),
           {R"({"id": 3, "result": [{"diagnostics": [{"code": "stray-blank"}],
-              "edit": {"changes": {"file:///game.json": [{"range": )" + range(2, 26, 40) +
-           R"(, "newText": "\"s:door=shut\""}]}}}]})"}},
+              "edit": {"changes": {"file:///game.json": [{"range": )" +
+           range(2, 26, 40) + R"(, "newText": "\"s:door=shut\""}]}}}]})"}},
      }),
      -1},
 };
@@ -320,6 +358,31 @@ TEST_P(SessionTest, AnswersEachMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
-                         [](const testing::TestParamInfo<Session>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Session>& info) {
+                           return info.param.name;
+                         });
+
+// Input that came while a document was checked holds back its findings: a
+// change makes them stale and they are never sent; without one they go out
+// at the next chance, unchecked again.
+TEST(PublishTest, InputDuringACheckHoldsItsFindingsBack) {
+  for (const bool change : {false, true}) {
+    std::vector<Json::Value> sent;
+    LspServer server([&](const Json::Value& message) { sent.push_back(message); });
+    server.receive(request(1, "initialize", "{}"));
+    server.receive(opened(kGame));
+    server.publishPending([] { return true; });
+    ASSERT_EQ(sent.size(), 1u);
+    if (change) {
+      server.receive(notification("textDocument/didChange",
+                                  R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                                      "contentChanges": [{"text": "{\"synonyms\": []}"}]})"));
+    }
+    server.publishPending([] { return false; });
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(holds(sent[1], parse(change ? diagnostics(2, "[]") : kGameFindings)))
+        << show(sent[1]);
+  }
+}
 
 }  // namespace

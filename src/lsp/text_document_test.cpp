@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Places, PositionTest,
                                          Place{1, 2, 7}, Place{1, 3, 10},   // after é, €
                                          Place{1, 5, 14}, Place{1, 6, 15},  // after 😀, y
                                          Place{2, 0, 16}, Place{3, 0, 18},  // lone CR, LF
-                                         Place{3, 1, 19}, Place{3, 2, 20}),  // a byte of no character
+                                         Place{3, 1, 19},
+                                         Place{3, 2, 20}),  // a byte of no character
                          [](const testing::TestParamInfo<Place>& info) {
                            return "Line" + std::to_string(info.param.line) + "Unit" +
                                   std::to_string(info.param.character);
