@@ -189,15 +189,26 @@ local function run()
   expect(planted.severity == vim.diagnostic.severity.WARN, 'severity ' .. planted.severity)
   expect_contains(planted.message, 'did you mean "*status*"?', 'the message')
 
-  step = 'hover on "drawer"'
+  -- Hovers: where, and what the server must show there, as docs/editors.md
+  -- shows it after "<!-- hover: NAME -->" (without the markdown's ** and `
+  -- and its empty lines).
   local cottage = find('"*if*": "room=cottage"')
-  put_cursor(find('"drawer": [', 1, cottage + 1))
-  local hover = request('textDocument/hover', vim.lsp.util.make_position_params())
-  expect(hover, 'no hover')
-  local text = hover_text(hover)
-  expect_contains(text, 'open drawer', 'the hover')
-  expect_contains(text, 'unlock drawer', 'the hover')
-  expect_contains(text, 'room=cottage', 'the hover')
+  local hovers = {
+    { 'key', '"drawer": [', 1, cottage + 1 },
+    { 'variable', '"*if*": "drawer=open"', 9 },
+    { 'c-line', '"c:try dial"', 3 },
+  }
+  for _, case in ipairs(hovers) do
+    step = 'hover on the ' .. case[1] .. ' of docs/editors.md'
+    local shown = guide:match('<!%-%- hover: ' .. case[1]:gsub('%-', '%%-') .. ' %-%->\n(.-)\n\n')
+    expect(shown, 'docs/editors.md has no hover after <!-- hover: ' .. case[1] .. ' -->')
+    shown = shown:gsub('^    ', ''):gsub('\n    ', '\n')
+    put_cursor(find(case[2], case[3], case[4]))
+    local hover = request('textDocument/hover', vim.lsp.util.make_position_params())
+    expect(hover, 'no hover')
+    local text = hover_text(hover):gsub('%*%*', ''):gsub('`', ''):gsub('\n\n+', '\n'):gsub('\n$', '')
+    expect(text == shown, 'docs/editors.md shows\n' .. shown .. '\nbut the server gives\n' .. text)
+  end
 
   step = 'definition from a condition'
   local condition_line, condition_column = find('"*if*": "drawer=open"', 9)
