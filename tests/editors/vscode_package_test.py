@@ -13,6 +13,7 @@ Usage: python3 vscode_package_test.py SOURCE_DIR WORK_DIR NPM VSCE NODE
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -64,6 +65,12 @@ def main():
         packaged_licence = z.read("extension/LICENSE.txt") \
             if "extension/LICENSE.txt" in names else None
 
+    # The extension carries thicket's version.
+    with open(os.path.join(source, "CMakeLists.txt")) as f:
+        version = re.search(r"project\(thicket VERSION ([0-9.]+)", f.read()).group(1)
+    if manifest["version"] != version:
+        fail("editors/vscode/package.json has version %s, thicket %s"
+             % (manifest["version"], version))
     if packaged["version"] != manifest["version"]:
         fail("the packaged version is %s" % packaged["version"])
 
