@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/directive.h"
+#include "actions/play_game.h"
 #include "check/finding.h"
 #include "check/source_scan.h"
 #include "match/tree_walk.h"
@@ -153,18 +154,16 @@ class GameIndex::Builder : public TreeVisitor {
   void build() {
     const Json::Value& document = index_.game_.document();
     if (!document.isObject()) return;
-    if (const Json::Value* tree = document.find("game", "game" + 4)) {
-      chain_.push_back(PathStep::member("game"));
-      walkTree(*tree, index_.game_.synonyms(), *this);
-      chain_.pop_back();
-    }
+    chain_.push_back(PathStep::member("game"));
+    walkTree(topLevelMember(document, "game"), index_.game_.synonyms(), *this);
+    chain_.pop_back();
     for (const char* name : {"start", "end"}) {
-      const Json::Value* action = document.find(name, name + std::char_traits<char>::length(name));
-      if (action == nullptr || action->isNull()) continue;
+      const Json::Value& action = topLevelMember(document, name);
+      if (action.isNull()) continue;
       chain_.push_back(PathStep::member(name));
-      const std::size_t key = addKey(name, *action, {name}, true);
+      const std::size_t key = addKey(name, action, {name}, true);
       index_.keys_[key].root = true;
-      scanAction(*action, key);
+      scanAction(action, key);
       chain_.pop_back();
     }
   }

@@ -186,12 +186,16 @@ Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const
 }
 
 // The text that the checker suggests for the string a finding points at,
-// when it suggests one: the word it meant, or the text without stray blanks.
+// when it suggests one: the word it meant, the text without stray blanks,
+// or a condition without its operator.
 bool suggestedText(const std::string& text, const Finding& finding, std::string* suggestion) {
   DecodedString written;
   if (finding.offset == kNoOffset || !decodeString(text, finding.offset, &written)) return false;
   std::string meant;
   if (finding.code == "stray-blank") return quotedAfter(finding.message, "so write ", suggestion);
+  if (finding.code == "condition-operator") {
+    return quotedAfter(finding.message, "; write ", suggestion);
+  }
   if (!quotedAfter(finding.message, "did you mean ", &meant)) return false;
   if (finding.code == "near-directive") {
     // Only the start of the text was almost a directive.
@@ -202,6 +206,17 @@ bool suggestedText(const std::string& text, const Finding& finding, std::string*
     *suggestion = meant;
   }
   return true;
+}
+
+// True when offset stands on the value that use sets or tests, after its "=".
+bool onValue(const VariableUse& use, std::size_t offset) {
+  return use.kind != VariableUse::Kind::kRead && use.literal && offset > use.nameSpan.end &&
+         use.token.contains(offset);
+}
+
+// True when other sets or tests the value that use sets or tests.
+bool sameValue(const VariableUse& use, const VariableUse& other) {
+  return other.kind != VariableUse::Kind::kRead && other.literal && other.value == use.value;
 }
 
 std::string describeValues(const std::vector<const VariableUse*>& uses) {
@@ -735,8 +750,10 @@ Json::Value LspServer::definition(const Json::Value& params) {
   const VariableUse* use = index->useAt(offset);
   const CommandLine* command = index->commandAt(offset);
   if (use != nullptr && (use->nameSpan.touches(offset) || command == nullptr)) {
+    // From a value, the s: directives that give it; from a name, all of them.
+    const bool value = onValue(*use, offset);
     for (const VariableUse* other : index->usesOf(use->name)) {
-      if (other->kind == VariableUse::Kind::kSet) {
+      if (other->kind == VariableUse::Kind::kSet && (!value || sameValue(*use, *other))) {
         locations.append(locationOf(uri, document.text, other->nameSpan));
       }
     }
@@ -757,8 +774,14 @@ Json::Value LspServer::references(const Json::Value& params) {
   Json::Value locations(Json::arrayValue);
   if (index == nullptr) return locations;
   if (const VariableUse* use = index->useAt(offset)) {
+    // From a value, every place that sets or tests it; from a name, every use.
+    const bool value = onValue(*use, offset);
     for (const VariableUse* other : index->usesOf(use->name)) {
-      locations.append(locationOf(uri, document.text, other->nameSpan));
+      if (!value) {
+        locations.append(locationOf(uri, document.text, other->nameSpan));
+      } else if (sameValue(*use, *other)) {
+        locations.append(locationOf(uri, document.text, other->token));
+      }
     }
   }
   return locations;

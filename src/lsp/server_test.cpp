@@ -7,6 +7,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "game/game_file.h"
+
 namespace {
 
 // The game of the sessions. Line 4 holds a character of four bytes (two
@@ -75,8 +77,6 @@ struct Session {
   std::vector<Step> steps;
   int exitStatus;  // -1: no exit notification in the session
 };
-
-const char kUri[] = "file:///game.json";
 
 // A request whose id is the JSON text id.
 std::string request(const std::string& id, const std::string& method, const std::string& params) {
@@ -219,6 +219,15 @@ const Session kSessions[] = {
                            R"(, "message": "Synonyms must be an array."}])")}},
       {request(3, "textDocument/hover", at(0, 3)), {R"({"id": 3, "result": null})"}}},
      -1},
+    {"CommandUnderAnOverlay",
+     {{request(1, "initialize", "{}"), {R"({"id": 1})"}},
+      {opened(R"({"synonyms": [], "game": {"look": "Nothing.", "*status*": [{"*if*": "room=hall", "wait": "c:look", "look": "A hall."}, {"*if*": "room=yard", "look": "A yard."}]}, "start": ["s:room=yard", "s:room=hall"]})"),
+       {diagnostics(1, "[]")}},
+      {request(2, "textDocument/hover", at(0, 90)),
+       {R"({"id": 2, "result": {"contents": {"value": "**c:** `look`\n\n- with no overlay active: runs `game/look`\n- with its own overlays active (`room=hall`): runs `game/[room=hall]/look`\n- while `room=hall`: runs `game/[room=hall]/look`\n- while `room=yard`: runs `game/[room=yard]/look`\n"}}})"}},
+      {request(3, "textDocument/definition", at(0, 90)),
+       {R"({"id": 3, "result": [)" + location(0, 99, 105) + "]}"}}},
+     -1},
     {"IncrementalAndFullChanges",
      withGame({
          // "s:door =shut" loses its blank: its two findings go.
@@ -263,6 +272,12 @@ const Session kSessions[] = {
           {R"({"id": 2, "result": [)" + location(2, 15, 19) + "," + location(5, 25, 29) + "]}"}},
          {request(3, "textDocument/definition", at(4, 52)),
           {R"({"id": 3, "result": [)" + location(8, 4, 10) + "]}"}},
+         // From the value of a condition: the s: that gives it; every place
+         // that sets or tests it.
+         {request(5, "textDocument/definition", at(7, 32)),
+          {R"({"id": 5, "result": [)" + location(5, 25, 29) + "]}"}},
+         {request(6, "textDocument/references", at(7, 32)),
+          {R"({"id": 6, "result": [)" + location(5, 22, 34) + "," + location(7, 25, 35) + "]}"}},
          {request(4, "textDocument/references", at(7, 27)),
           {R"({"id": 4, "result": [)" + location(2, 15, 19) + "," + location(4, 40, 44) + "," +
            location(5, 25, 29) + "," + location(7, 26, 30) + "]}"}},
@@ -361,6 +376,37 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
                          [](const testing::TestParamInfo<Session>& info) {
                            return info.param.name;
                          });
+
+// A document longer than a game file may be gets one finding in place of
+// its text, which is not kept, until a whole new text comes.
+TEST(PublishTest, ADocumentPastTheSizeOfGameFiles) {
+  std::vector<Json::Value> sent;
+  LspServer server([&](const Json::Value& message) { sent.push_back(message); });
+  server.receive(request(1, "initialize", "{}"));
+  const std::string tooLong = R"({"synonyms": [], "start": ")" +
+                              std::string(kMaxGameFileBytes - 40, 'x') + R"("})";
+  server.receive(opened(tooLong));
+  // A change that takes it past the size, then one in pieces that cannot mend it.
+  for (const char* text : {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", ""}) {
+    server.receive(notification("textDocument/didChange",
+                                R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                                    "contentChanges": [{"range": )" +
+                                    range(0, 30, 30) + R"(, "text": ")" + text + R"("}]})"));
+    sent.clear();
+    server.publishPending();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(holds(sent[0], parse(diagnostics(2, R"([{"code": "load-error", "range": )" +
+                                                        range(0, 0, 0) + "}]"))))
+        << show(sent[0]);
+  }
+  server.receive(notification("textDocument/didChange",
+                              R"({"textDocument": {"uri": "file:///game.json", "version": 3},
+                                  "contentChanges": [{"text": "{\"synonyms\": []}"}]})"));
+  sent.clear();
+  server.publishPending();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(holds(sent[0], parse(diagnostics(3, "[]")))) << show(sent[0]);
+}
 
 // Input that came while a document was checked holds back its findings: a
 // change makes them stale and they are never sent; without one they go out
