@@ -222,6 +222,16 @@ local function run()
   expect(cursor[2] >= set_column and cursor[2] < set_column + #'s:drawer=open',
     'the jump lands at column ' .. cursor[2] .. ', not on s:drawer=open at ' .. set_column)
 
+  step = 'definition from a value'
+  put_cursor(find('"*if*": "room=cottage"', 14))
+  local value_definition = request('textDocument/definition', vim.lsp.util.make_position_params())
+  local value_set_line = find('"s:room=cottage"')
+  local locations = value_definition and (value_definition.range and { value_definition }
+    or value_definition) or {}
+  expect(#locations == 1 and (locations[1].range or locations[1].targetRange).start.line == value_set_line,
+    'the definition of cottage is not the s:room=cottage on line ' .. (value_set_line + 1)
+      .. ': ' .. vim.inspect(value_definition))
+
   step = 'references'
   put_cursor(find('%drawer_note%', 1))
   local params = vim.lsp.util.make_position_params()
