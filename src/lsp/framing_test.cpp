@@ -1,6 +1,7 @@
 #include "lsp/framing.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ const Case kCases[] = {
     {"CutInTheBody", "Content-Length: 10\r\n\r\n{}", {{Result::kEnd, ""}}},
     {"Empty", "", {{Result::kEnd, ""}}},
 };
+
+void PrintTo(const Case& input, std::ostream* out) { *out << input.name; }
 
 class FramingTest : public testing::TestWithParam<Case> {};
 

@@ -175,9 +175,18 @@ class GameIndex::Builder : public TreeVisitor {
     const auto subs = substitutes_.find(std::string(member.key));
     if (subs != substitutes_.end())
       words.insert(words.end(), subs->second.begin(), subs->second.end());
-    const std::size_t key = addKey(member.key, member.value, std::move(words), member.reached);
+    const bool reached = member.reached && unreached_ == 0;
+    const std::size_t key = addKey(member.key, member.value, std::move(words), reached);
     keys_.push_back(key);
-    if (!member.value.isObject()) scanAction(member.value, key);
+    if (!member.value.isObject()) {
+      scanAction(member.value, key);
+    } else if (!member.reached && !member.key.empty()) {
+      // No typed line reaches the node, yet its variables are the game's:
+      // rename and references must see them, and the outline shows it.
+      ++unreached_;
+      walkTree(member.value, index_.game_.synonyms(), *this);
+      --unreached_;
+    }
     return true;
   }
   void leaveMember() override {
@@ -211,19 +220,20 @@ class GameIndex::Builder : public TreeVisitor {
     index_.overlays_.push_back(std::move(entry));
     overlays_.push_back(index);
     if (placed) {
+      const Span token = index_.overlays_[index].span;
       const Condition parsed = parseCondition(decoded.bytes);
       const std::size_t owner = keys_.empty() ? kNoEntry : keys_.back();
       if (parsed.split && parsed.name.find('%') == std::string_view::npos) {
         VariableUse use{VariableUse::Kind::kTest,
                         std::string(parsed.name),
                         spanOf(decoded, 0, parsed.name.size()),
-                        Span{decoded.at.front() - 1, decoded.end},
+                        token,
                         std::string(parsed.value),
                         parsed.value.find('%') == std::string_view::npos,
                         owner};
         index_.uses_.push_back(std::move(use));
       }
-      addReads(decoded, 0, owner);
+      addReads(decoded, token, 0, owner);
     }
     return true;
   }
@@ -286,7 +296,7 @@ class GameIndex::Builder : public TreeVisitor {
     const Span token{offsetOf(action), decoded.end};
     Directive directive;
     if (!parseDirective(decoded.bytes, &directive)) {
-      addReads(decoded, 0, key);
+      addReads(decoded, token, 0, key);
       return;
     }
     const std::string& body = directive.body;
@@ -304,15 +314,15 @@ class GameIndex::Builder : public TreeVisitor {
       index_.commands_.push_back(
           CommandLine{body, token, key, overlays_.empty() ? kNoEntry : overlays_.back()});
     }
-    addReads(decoded, 2, key);
+    addReads(decoded, token, 2, key);
   }
 
-  // The references of the decoded text from from on, paired as substitution pairs them.
-  void addReads(const DecodedString& decoded, std::size_t from, std::size_t key) {
+  // The references of the decoded text of the string token from from on,
+  // paired as substitution pairs them.
+  void addReads(const DecodedString& decoded, Span token, std::size_t from, std::size_t key) {
     const std::string_view text(decoded.bytes);
     std::size_t open = 0;
     std::size_t close = 0;
-    const Span token{decoded.at.empty() ? 0 : decoded.at.front(), decoded.end};
     while (nextReference(text, from, &open, &close)) {
       index_.uses_.push_back(VariableUse{
           VariableUse::Kind::kRead, std::string(text.substr(open + 1, close - open - 1)),
@@ -329,6 +339,7 @@ class GameIndex::Builder : public TreeVisitor {
   std::vector<std::size_t> overlays_;
   std::vector<PathStep> chain_;
   std::vector<std::size_t> pushed_;
+  int unreached_ = 0;  // nodes walked below one that no typed line reaches
 };
 
 GameIndex::GameIndex(const Game& game) : game_(game) {

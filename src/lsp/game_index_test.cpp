@@ -59,6 +59,16 @@ TEST_F(GameIndexTest, TypedLinesTakeEverySubstitute) {
   EXPECT_EQ(index_->keys()[keyNamed("box")].path, "game/open/box");
 }
 
+TEST_F(GameIndexTest, NodesNoTypedLineReachesAreIndexedToo) {
+  load(R"({"synonyms": [], "game": {"pick up": {"flower": "s:picked=yes"}, "look": "%picked%"}})");
+  const std::size_t flower = keyNamed("flower");
+  ASSERT_NE(flower, kNoEntry);
+  EXPECT_FALSE(index_->keys()[flower].reached);
+  EXPECT_EQ(index_->keys()[flower].path, "game/pick up/flower");
+  EXPECT_TRUE(index_->keys()[keyNamed("look")].reached);
+  EXPECT_EQ(index_->usesOf("picked").size(), 2u);
+}
+
 TEST_F(GameIndexTest, ConditionsOfNestedOverlays) {
   load(R"({"synonyms": [], "game": {"*status*": {"*if*": "room=hall",
            "door": {"*status*": [null, {"*if*": "lock=open", "open": "It opens."}]}}}})");
@@ -88,6 +98,10 @@ TEST_F(GameIndexTest, UsesOfVariablesWhereTheyAreWritten) {
   EXPECT_EQ(seen, (std::vector<std::string>{"set lamp l\\u0061mp=lit", "set mood mood",
                                             "read who who", "read lamp lamp", "test lamp lamp=lit",
                                             "read  sure:   sure: ", "read  "}));
+  for (const VariableUse& use : index_->uses()) {
+    EXPECT_EQ(text[use.token.begin], '"') << use.name;
+    EXPECT_EQ(text[use.token.end - 1], '"') << use.name;
+  }
   ASSERT_EQ(index_->commands().size(), 1u);
   EXPECT_EQ(index_->commands()[0].line, "look %lamp%");
   EXPECT_EQ(index_->names(), (std::vector<std::string>{"", " sure: ", "lamp", "mood", "who"}));

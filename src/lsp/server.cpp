@@ -805,6 +805,9 @@ constexpr int kNamespaceSymbol = 3;
 constexpr int kFunctionSymbol = 12;
 constexpr int kFieldSymbol = 8;
 constexpr int kEventSymbol = 24;
+// Entries of an outline at most: a large game's whole tree would take the
+// editor longer to show than to read.
+constexpr std::size_t kMaxSymbols = 20000;
 
 // Where the cursor stands in the JSON text of its line: inside a string or
 // not, and what precedes it there.
@@ -913,48 +916,24 @@ Json::Value LspServer::documentSymbols(const Json::Value& params) {
   if (index == nullptr) return roots;
   const std::vector<KeyEntry>& keys = index->keys();
   const std::vector<OverlayEntry>& overlays = index->overlays();
-  // Symbols of keys first, then of overlays; each child is listed with its
-  // container, and containers come before their children.
+  // Entries of keys first, then of overlays, each with its container.
   const std::size_t count = keys.size() + overlays.size();
-  std::vector<Json::Value> symbols(count);
+  const auto overlayEntry = [&](std::size_t o) { return keys.size() + o; };
   std::vector<std::size_t> container(count, kNoEntry);
-  const auto overlaySymbol = [&](std::size_t o) { return keys.size() + o; };
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const KeyEntry& key = keys[k];
     const bool inOverlay = key.overlay != kNoEntry &&
                            (key.parent == kNoEntry || keys[key.parent].overlay != key.overlay);
-    container[k] = inOverlay ? overlaySymbol(key.overlay) : key.parent;
-    Json::Value& symbol = symbols[k];
-    symbol["name"] = key.key.empty() ? std::string("\"\"") : key.key;
-    if (key.key.empty()) symbol["detail"] = "the default";
-    symbol["kind"] = key.root                 ? kEventSymbol
-                     : key.parent == kNoEntry ? kFunctionSymbol
-                                              : kFieldSymbol;
-    symbol["range"] =
-        rangeOf(document.text, key.whole.begin, std::max(key.whole.begin, key.whole.end));
-    symbol["selectionRange"] = rangeOf(document.text, key.span.begin, key.span.end);
+    container[k] = inOverlay ? overlayEntry(key.overlay) : key.parent;
   }
   for (std::size_t o = 0; o < overlays.size(); ++o) {
     const OverlayEntry& overlay = overlays[o];
-    const bool inOverlay =
-        overlay.parent != kNoEntry &&
-        (overlay.owner == kNoEntry || keys[overlay.owner].overlay != overlay.parent);
-    container[overlaySymbol(o)] = inOverlay ? overlaySymbol(overlay.parent) : overlay.owner;
-    Json::Value& symbol = symbols[overlaySymbol(o)];
-    symbol["name"] =
-        overlay.canBeActive ? "[" + overlay.condition + "]" : std::string("[never active]");
-    symbol["kind"] = kNamespaceSymbol;
-    const Span selection = overlay.span.end != overlay.span.begin
-                               ? overlay.span
-                               : Span{overlay.whole.begin, overlay.whole.begin};
-    symbol["range"] = rangeOf(document.text, overlay.whole.begin,
-                              std::max(overlay.whole.begin, overlay.whole.end));
-    symbol["selectionRange"] = rangeOf(document.text, selection.begin, selection.end);
+    const bool inOverlay = overlay.parent != kNoEntry &&
+                           (overlay.owner == kNoEntry || keys[overlay.owner].overlay != overlay.parent);
+    container[overlayEntry(o)] = inOverlay ? overlayEntry(overlay.parent) : overlay.owner;
   }
-  // Children in the order of the file, then each attached to its container,
-  // the deepest first.
-  std::vector<std::size_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  // The shallowest entries, in the order of the file, up to the bound: a
+  // container comes before its children, so every entry kept has its own.
   std::vector<std::size_t> depth(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t at = container[i]; at != kNoEntry; at = container[at]) ++depth[i];
@@ -962,21 +941,50 @@ Json::Value LspServer::documentSymbols(const Json::Value& params) {
   const auto start = [&](std::size_t i) {
     return i < keys.size() ? keys[i].whole.begin : overlays[i - keys.size()].whole.begin;
   };
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (depth[a] != depth[b]) return depth[a] > depth[b];
+    if (depth[a] != depth[b]) return depth[a] < depth[b];
     return start(a) < start(b);
   });
+  order.resize(std::min(count, kMaxSymbols));
+  std::vector<Json::Value> symbols(count);
   for (const std::size_t i : order) {
-    if (container[i] == kNoEntry) continue;
-    symbols[container[i]]["children"].append(std::move(symbols[i]));
+    Json::Value& symbol = symbols[i];
+    if (i < keys.size()) {
+      const KeyEntry& key = keys[i];
+      symbol["name"] = key.key.empty() ? std::string("\"\"") : key.key;
+      if (key.key.empty()) symbol["detail"] = "the default";
+      symbol["kind"] = key.root                   ? kEventSymbol
+                       : key.parent == kNoEntry ? kFunctionSymbol
+                                                : kFieldSymbol;
+      symbol["range"] =
+          rangeOf(document.text, key.whole.begin, std::max(key.whole.begin, key.whole.end));
+      symbol["selectionRange"] = rangeOf(document.text, key.span.begin, key.span.end);
+    } else {
+      const OverlayEntry& overlay = overlays[i - keys.size()];
+      symbol["name"] =
+          overlay.canBeActive ? "[" + overlay.condition + "]" : std::string("[never active]");
+      symbol["kind"] = kNamespaceSymbol;
+      const Span selection = overlay.span.end != overlay.span.begin
+                                 ? overlay.span
+                                 : Span{overlay.whole.begin, overlay.whole.begin};
+      symbol["range"] = rangeOf(document.text, overlay.whole.begin,
+                                std::max(overlay.whole.begin, overlay.whole.end));
+      symbol["selectionRange"] = rangeOf(document.text, selection.begin, selection.end);
+    }
   }
-  std::vector<std::size_t> tops;
+  // Each attached to its container, the deepest first, so that a container
+  // is whole when it is attached in turn.
+  std::vector<std::size_t> attach = order;
+  std::stable_sort(attach.begin(), attach.end(),
+                   [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+  for (const std::size_t i : attach) {
+    if (container[i] != kNoEntry) symbols[container[i]]["children"].append(std::move(symbols[i]));
+  }
   for (const std::size_t i : order) {
-    if (container[i] == kNoEntry) tops.push_back(i);
+    if (container[i] == kNoEntry) roots.append(std::move(symbols[i]));
   }
-  std::sort(tops.begin(), tops.end(),
-            [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
-  for (const std::size_t i : tops) roots.append(std::move(symbols[i]));
   return roots;
 }
 

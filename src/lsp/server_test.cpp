@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,15 @@ const Session kSessions[] = {
          {request(5, "textDocument/completion", at(8, 13)),
           {R"({"id": 5, "result": [{"label": "s:"}, {"label": "p:"}, {"label": "c:"}, {"label": "e:"}]})"}},
          {request(6, "textDocument/completion", at(0, 0)), {R"({"id": 6, "result": []})"}},
+         // "Dark." becomes "Dark% with its string left open: the names come
+         // from the last text that loaded.
+         {notification("textDocument/didChange",
+                       R"({"textDocument": {"uri": "file:///game.json", "version": 2},
+                           "contentChanges": [{"range": )" +
+                           range(8, 17, 19) + R"(, "text": "%"}]})"),
+          {diagnostics(2, R"([{"code": "load-error"}])")}},
+         {request(7, "textDocument/completion", at(8, 18)),
+          {R"({"id": 7, "result": [{"label": "door "}, {"label": "lamp"}]})"}},
      }),
      -1},
     {"DocumentSymbols",

@@ -28,11 +28,18 @@ std::size_t characterBytes(const std::string& text, std::size_t at, std::size_t 
 
 void TextDocument::index() {
   lineStarts_.assign(1, 0);
+  asciiLines_.clear();
+  bool ascii = true;
   for (std::size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
+    const char c = text_[i];
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (c == '\n' || (c == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
       lineStarts_.push_back(i + 1);
+      asciiLines_.push_back(ascii);
+      ascii = true;
     }
   }
+  asciiLines_.push_back(ascii);
 }
 
 std::size_t TextDocument::offsetOf(Position position) const {
@@ -42,6 +49,7 @@ std::size_t TextDocument::offsetOf(Position position) const {
       position.line + 1 < lineStarts_.size() ? lineStarts_[position.line + 1] : text_.size();
   // The line's end stops before its line end.
   while (end > at && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
+  if (asciiLines_[position.line]) return at + std::min(position.character, end - at);
   std::size_t units = 0;
   while (at < end && units < position.character) {
     const std::size_t bytes = characterBytes(text_, at, end);
@@ -67,6 +75,10 @@ Position TextDocument::positionOf(std::size_t offset) const {
   Position position;
   position.line = static_cast<std::size_t>(next - lineStarts_.begin()) - 1;
   std::size_t at = lineStarts_[position.line];
+  if (asciiLines_[position.line]) {
+    position.character = offset - at;
+    return position;
+  }
   while (at < offset) {
     const std::size_t bytes = characterBytes(text_, at, text_.size());
     position.character += bytes == 4 ? 2 : 1;

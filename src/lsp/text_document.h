@@ -39,6 +39,9 @@ class TextDocument {
   std::string text_;
   // Where each line starts. "\r\n", "\n" and a lone "\r" each end a line.
   std::vector<std::size_t> lineStarts_;
+  // Whether each line is ASCII alone, where a byte is a code unit: the
+  // lines of a large generated game run to many thousands of bytes.
+  std::vector<bool> asciiLines_;
 };
 
 #endif  // LSP_TEXT_DOCUMENT_H_

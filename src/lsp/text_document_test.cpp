@@ -1,5 +1,6 @@
 #include "lsp/text_document.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@ struct Place {
   std::size_t character;
   std::size_t offset;
 };
+
+void PrintTo(const Place& place, std::ostream* out) {
+  *out << place.line << ":" << place.character << " at " << place.offset;
+}
 
 class PositionTest : public testing::TestWithParam<Place> {};
 
