@@ -173,7 +173,7 @@ elseif(THICKET_CHECK STREQUAL "install")
     endif()
   endforeach()
   # Every relative link of the installed guides reaches an installed file.
-  foreach(guide game-format.md thicket-check.md)
+  foreach(guide game-format.md thicket-check.md editors.md)
     file(READ "${PREFIX}/${DOCDIR}/${guide}" text)
     string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
     foreach(link IN LISTS links)

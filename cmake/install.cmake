@@ -93,9 +93,11 @@ else()
 endif()
 install(FILES ${thicketChangelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The guides, with the map and the schema for editors that the guide links to.
+# The guides, with the map, the picture of Neovim and the schema for editors
+# that the guides link to.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.dot" PATTERN "*.schema.json"
+  PATTERN "neovim-diagnostic.png"
   PATTERN "examples" EXCLUDE PATTERN "game-format.md" EXCLUDE)
 # The guide links to the bundled games in ../examples; installed, they sit
 # in examples/ beside the guide's own games, so its installed copy links there.
