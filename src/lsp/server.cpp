@@ -603,10 +603,11 @@ std::size_t resolveLine(const GameIndex& index, const std::string& line,
   WorkBudget budget;
   const MatchResult result = matchLine(tree, game.synonyms(), variables, line, scratch, budget,
                                        overlays ? Overlays::kByCondition : Overlays::kNone);
-  const std::size_t key = index.keyOfValue(result.node);
+  const Json::Value* node = tree.source(result.value);
+  const std::size_t key = index.keyOfValue(node);
   if (key != kNoEntry) {
     *answer = "runs " + code(index.keys()[key].path);
-  } else if (result.node != nullptr && result.node->isObject()) {
+  } else if (result.value.isNode()) {
     *answer = "chooses no action: thicket answers \"...\"";
   } else {
     *answer = "runs nothing";
