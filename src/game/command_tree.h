@@ -86,6 +86,13 @@ struct TreeNode {
   TreeValue fallback;       // the default, the member under "", or none
 };
 
+// A slot of a node's hash table: a member and its hash, so that a search
+// reads a member only when the hashes agree.
+struct MemberSlot {
+  std::uint32_t hash;
+  std::uint32_t member;  // its number + 1, or 0 for an empty slot
+};
+
 // The hash that member tables are built and searched with.
 std::uint64_t hashKey(std::string_view key);
 
@@ -187,7 +194,7 @@ class CommandTree {
   std::vector<TreeNode> nodes_;
   std::vector<NodeMember> members_;
   std::vector<NodeOverlay> overlays_;
-  std::vector<std::uint32_t> slots_;  // member number + 1, or 0 for an empty slot
+  std::vector<MemberSlot> slots_;
   std::vector<ActionItem> items_;
   TreeValue root_ = TreeValue::none();
   std::uint32_t start_ = 0;
