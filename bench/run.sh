@@ -11,7 +11,7 @@ data=$build/bench-data
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
-  line_timer bench_compare thicket_micro
+  line_timer model_memory bench_compare thicket_micro
 
 # The generator is deterministic: the same options write the same bytes.
 mkdir -p "$data"
@@ -28,4 +28,7 @@ done
 
 echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')"
 "$build/bench/bench_compare" "$build/thicket" "$data" "$runs" 40
+for game in big nodes1m; do
+  echo "memory after load, $game.json: $("$build/bench/model_memory" "$data/$game.json")"
+done
 "$build/bench/thicket_micro" --benchmark_min_time=0.2

@@ -117,16 +117,16 @@ class CommandTree::Compiler {
   void item(const Json::Value& value) {
     ActionItem item{};
     item.size = 1;
-    item.isString = value.isString();
+    item.isString = value.isString() ? 1 : 0;
     item.start = static_cast<std::uint32_t>(value.getOffsetStart());
     if (value.isArray()) {
-      item.kind = ActionItem::Kind::kArray;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kArray);
     } else if (value.isObject()) {
-      item.kind = ActionItem::Kind::kObject;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kObject);
     } else {
       // Numbers and booleans run as the JSON library's text of them, null
       // as the empty text.
-      item.kind = ActionItem::Kind::kText;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kText);
       const char* begin = nullptr;
       const char* end = nullptr;
       if (value.getString(&begin, &end)) {

@@ -42,17 +42,19 @@ class TreeValue {
 // One value that an action runs. An action is its first item and the items
 // of its arrays after it, depth first: the items in order are what it runs.
 struct ActionItem {
-  enum class Kind : std::uint8_t {
+  enum class Kind : std::uint32_t {
     kText,    // a string, number, boolean or null, run as its text
     kArray,   // runs the items that follow, size - 1 of them
     kObject,  // prints "..."
   };
-  Kind kind;
-  bool isString;       // the value is a string (a number's text is not)
-  std::uint32_t size;  // items of this one, itself and all it holds
+  Kind kind() const { return static_cast<Kind>(kindBits); }
+
   std::uint32_t text;  // kText: where its text stands in the arena
   std::uint32_t textSize;
-  std::uint32_t start;  // where the value stands in the file: its first byte
+  std::uint32_t start;      // where the value stands in the file: its first byte
+  std::uint32_t size : 29;  // items of this one, itself and all it holds
+  std::uint32_t kindBits : 2;
+  std::uint32_t isString : 1;  // the value is a string (a number's text is not)
 };
 
 // A member of a node: a word, or "" for the default.
