@@ -11,7 +11,7 @@ data=$build/bench-data
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
-  line_timer bench_compare lsp_latency thicket-lsp thicket_micro
+  line_timer model_memory bench_compare lsp_latency thicket-lsp thicket_micro
 
 # The generator is deterministic: the same options write the same bytes.
 mkdir -p "$data"
@@ -30,6 +30,9 @@ done
 
 echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')"
 "$build/bench/bench_compare" "$build/thicket" "$data" "$runs" 40
+for game in big nodes1m; do
+  echo "memory after load, $game.json: $("$build/bench/model_memory" "$data/$game.json")"
+done
 # The language server: findings after opening a game and after each change.
 "$build/bench/lsp_latency" "$build/thicket-lsp" examples/lighthouse.json 50
 "$build/bench/lsp_latency" "$build/thicket-lsp" "$data/lsp5mb.json" 10

@@ -114,9 +114,9 @@ void executeAction(Session& session, const CommandTree& tree, std::uint32_t acti
   for (std::uint32_t i = action; i < end; ++i) {
     if (session.observer != nullptr) session.observer->actionRun(ActionRef(tree, i));
     const ActionItem& item = tree.item(i);
-    if (item.kind == ActionItem::Kind::kObject) {
+    if (item.kind() == ActionItem::Kind::kObject) {
       print(session, kNoAction);
-    } else if (item.kind == ActionItem::Kind::kText) {
+    } else if (item.kind() == ActionItem::Kind::kText) {
       runText(session, tree, i, std::string(tree.textOf(item)));
     }
   }

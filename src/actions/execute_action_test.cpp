@@ -128,7 +128,7 @@ TEST_F(Commands, ACommandRunningItselfStopsAtTheNestingLimit) {
 TEST_F(Commands, AnObserverHearsEachValueRunEachOverlayAndEachBound) {
   struct Recorder : PlayObserver {
     void actionRun(const ActionRef& action) override {
-      heard += action.item().kind == ActionItem::Kind::kArray ? "[] "
+      heard += action.item().kind() == ActionItem::Kind::kArray ? "[] "
                                                                : std::string(action.text()) + " ";
     }
     void overlayTested(const OverlayRef&, bool active) override {

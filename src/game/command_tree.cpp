@@ -117,16 +117,16 @@ class CommandTree::Compiler {
   void item(const Json::Value& value) {
     ActionItem item{};
     item.size = 1;
-    item.isString = value.isString();
+    item.isString = value.isString() ? 1 : 0;
     item.start = static_cast<std::uint32_t>(value.getOffsetStart());
     if (value.isArray()) {
-      item.kind = ActionItem::Kind::kArray;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kArray);
     } else if (value.isObject()) {
-      item.kind = ActionItem::Kind::kObject;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kObject);
     } else {
       // Numbers and booleans run as the JSON library's text of them, null
       // as the empty text.
-      item.kind = ActionItem::Kind::kText;
+      item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kText);
       const char* begin = nullptr;
       const char* end = nullptr;
       if (value.getString(&begin, &end)) {
@@ -215,12 +215,12 @@ class CommandTree::Compiler {
     while (size < 2 * node.memberCount) size *= 2;
     node.slots = count(tree_.slots_);
     node.slotCount = size;
-    tree_.slots_.resize(tree_.slots_.size() + size, 0);
-    std::uint32_t* slots = tree_.slots_.data() + node.slots;
+    tree_.slots_.resize(tree_.slots_.size() + size, MemberSlot{0, 0});
+    MemberSlot* slots = tree_.slots_.data() + node.slots;
     for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
       std::uint32_t at = tree_.members_[m].hash & (size - 1);
-      while (slots[at] != 0) at = (at + 1) & (size - 1);
-      slots[at] = m + 1;
+      while (slots[at].member != 0) at = (at + 1) & (size - 1);
+      slots[at] = MemberSlot{tree_.members_[m].hash, m + 1};
     }
   }
 
@@ -269,11 +269,12 @@ const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
   const std::uint32_t low = static_cast<std::uint32_t>(hash);
   if (node.slotCount != 0) {
     const std::uint32_t mask = node.slotCount - 1;
-    const std::uint32_t* slots = slots_.data() + node.slots;
+    const MemberSlot* slots = slots_.data() + node.slots;
     for (std::uint32_t at = low & mask;; at = (at + 1) & mask) {
-      if (slots[at] == 0) return nullptr;
-      const NodeMember& member = members_[slots[at] - 1];
-      if (member.hash == low && keyOf(member) == key) return &member;
+      if (slots[at].member == 0) return nullptr;
+      if (slots[at].hash != low) continue;
+      const NodeMember& member = members_[slots[at].member - 1];
+      if (keyOf(member) == key) return &member;
     }
   }
   // The hashes first: a key's bytes are read only when its hash matches.
@@ -307,7 +308,7 @@ void CommandTree::dropLinks() {
 std::size_t CommandTree::memoryBytes() const {
   return arena_.size() + nodes_.size() * sizeof(TreeNode) +
          members_.size() * sizeof(NodeMember) + overlays_.size() * sizeof(NodeOverlay) +
-         slots_.size() * sizeof(std::uint32_t) + items_.size() * sizeof(ActionItem) +
+         slots_.size() * sizeof(MemberSlot) + items_.size() * sizeof(ActionItem) +
          (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
              sizeof(const Json::Value*);
 }

@@ -42,17 +42,19 @@ class TreeValue {
 // One value that an action runs. An action is its first item and the items
 // of its arrays after it, depth first: the items in order are what it runs.
 struct ActionItem {
-  enum class Kind : std::uint8_t {
+  enum class Kind : std::uint32_t {
     kText,    // a string, number, boolean or null, run as its text
     kArray,   // runs the items that follow, size - 1 of them
     kObject,  // prints "..."
   };
-  Kind kind;
-  bool isString;       // the value is a string (a number's text is not)
-  std::uint32_t size;  // items of this one, itself and all it holds
+  Kind kind() const { return static_cast<Kind>(kindBits); }
+
   std::uint32_t text;  // kText: where its text stands in the arena
   std::uint32_t textSize;
-  std::uint32_t start;  // where the value stands in the file: its first byte
+  std::uint32_t start;      // where the value stands in the file: its first byte
+  std::uint32_t size : 29;  // items of this one, itself and all it holds
+  std::uint32_t kindBits : 2;
+  std::uint32_t isString : 1;  // the value is a string (a number's text is not)
 };
 
 // A member of a node: a word, or "" for the default.
@@ -84,6 +86,13 @@ struct TreeNode {
   std::uint32_t slotCount;  // a power of two, or 0 for a node read in order
   std::uint32_t start;      // where the object stands in the file
   TreeValue fallback;       // the default, the member under "", or none
+};
+
+// A slot of a node's hash table: a member and its hash, so that a search
+// reads a member only when the hashes agree.
+struct MemberSlot {
+  std::uint32_t hash;
+  std::uint32_t member;  // its number + 1, or 0 for an empty slot
 };
 
 // The hash that member tables are built and searched with.
@@ -187,7 +196,7 @@ class CommandTree {
   std::vector<TreeNode> nodes_;
   std::vector<NodeMember> members_;
   std::vector<NodeOverlay> overlays_;
-  std::vector<std::uint32_t> slots_;  // member number + 1, or 0 for an empty slot
+  std::vector<MemberSlot> slots_;
   std::vector<ActionItem> items_;
   TreeValue root_ = TreeValue::none();
   std::uint32_t start_ = 0;
