@@ -19,6 +19,7 @@
 #include "check/finding.h"
 #include "game/game.h"
 #include "game/game_file.h"
+#include "game/tree_shape.h"
 #include "lsp/framing.h"
 #include "lsp/game_index.h"
 #include "match/matcher.h"
@@ -148,25 +149,21 @@ Span spanOf(const TextDocument& text, const Finding& finding) {
   return Span{finding.offset, findingEnd(text.text(), finding.offset)};
 }
 
-// The places that a message names, as "line N, column M" (counted from 1,
-// the column in bytes), each as related information.
-Json::Value placesNamed(const std::string& uri, const TextDocument& text,
-                        const std::string& message) {
+// The other places that a finding names, as related information, each
+// called as its message calls it: "line N, column M", counted from 1, the
+// column in bytes.
+Json::Value placesNamed(const std::string& uri, const TextDocument& text, const Finding& finding) {
   Json::Value related(Json::arrayValue);
-  static const char kMarker[] = "line ";
-  for (std::size_t at = message.find(kMarker); at != std::string::npos;
-       at = message.find(kMarker, at + 1)) {
-    unsigned long line = 0;
-    unsigned long column = 0;
-    int used = 0;
-    if (std::sscanf(message.c_str() + at, "line %lu, column %lu%n", &line, &column, &used) != 2 ||
-        line == 0 || column == 0) {
-      continue;
-    }
-    const std::size_t offset = text.offsetAt(line - 1, column - 1);
+  const std::string& bytes = text.text();
+  for (const std::size_t offset : finding.related) {
+    // After the last newline before offset; rfind's npos + 1 is 0.
+    const std::size_t lineStart = offset == 0 ? 0 : bytes.rfind('\n', offset - 1) + 1;
+    const auto line =
+        1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
     Json::Value information(Json::objectValue);
-    information["location"] = locationOf(uri, text, Span{offset, findingEnd(text.text(), offset)});
-    information["message"] = message.substr(at, static_cast<std::size_t>(used));
+    information["location"] = locationOf(uri, text, Span{offset, findingEnd(bytes, offset)});
+    information["message"] =
+        "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
     related.append(information);
   }
   return related;
@@ -174,7 +171,7 @@ Json::Value placesNamed(const std::string& uri, const TextDocument& text,
 
 Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const Finding& finding) {
   Json::Value diagnostic(Json::objectValue);
-  const Json::Value related = placesNamed(uri, text, finding.message);
+  const Json::Value related = placesNamed(uri, text, finding);
   if (!related.empty()) diagnostic["relatedInformation"] = related;
   const Span span = spanOf(text, finding);
   diagnostic["range"] = rangeOf(text, span.begin, span.end);
@@ -896,9 +893,9 @@ Json::Value LspServer::completion(const Json::Value& params) {
     for (const std::string& value : values)
       items.append(completionItem(value, kValueItem, "set by s:" + name + "=" + value));
   } else if (context.isKey) {
-    items.append(completionItem("*status*", kKeywordItem,
+    items.append(completionItem(std::string(kStatusKey), kKeywordItem,
                                 "overlays of this node, active while their \"*if*\" holds"));
-    items.append(completionItem("*if*", kKeywordItem, "the condition of an overlay: name=value"));
+    items.append(completionItem(std::string(kIfKey), kKeywordItem, "the condition of an overlay: name=value"));
   } else if (context.before.size() <= 1) {
     items.append(
         completionItem("s:", kKeywordItem, "s:name=value sets a variable; s:name asks the player"));
