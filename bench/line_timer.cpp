@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
   std::vector<double> perLine;
   for (int p = 0; p < passes; ++p) {
     std::istringstream in(script);
-    Session session(in, out, out, game.synonyms());
+    Session session(in, out, out, game);
     const auto start = std::chrono::steady_clock::now();
-    playGame(session, game.tree());
+    playGame(session);
     const auto stop = std::chrono::steady_clock::now();
     perLine.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
                       static_cast<double>(lines));

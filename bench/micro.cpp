@@ -7,10 +7,12 @@
 
 #include <benchmark/benchmark.h>
 #include <json/value.h>
+#include <json/writer.h>
 
 #include "actions/execute_action.h"
 #include "actions/session.h"
 #include "console/console.h"
+#include "game/game.h"
 #include "match/matcher.h"
 #include "match/tokenizer.h"
 #include "vars/variable_table.h"
@@ -107,18 +109,25 @@ BENCHMARK(BM_SelectCandidate)->Arg(8)->Arg(64);
 // active when state.range(1) is 1. An inactive overlay costs its condition;
 // an active one also adds a record that every later word looks up.
 void BM_ProcessCommand(benchmark::State& state) {
-  const Json::Value document = makeTree(3, 8, static_cast<int>(state.range(0)),
-                                        state.range(1) == 1 ? "mode=day" : "mode=night");
-  const CommandTree tree(document);
+  Json::Value document(Json::objectValue);
+  document["synonyms"] = Json::Value(Json::arrayValue);
+  document["game"] = makeTree(3, 8, static_cast<int>(state.range(0)),
+                              state.range(1) == 1 ? "mode=day" : "mode=night");
+  const Json::StreamWriterBuilder writer;
+  Game game;
+  std::string err;
+  if (!game.loadBytes(Json::writeString(writer, document), &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
   NullBuffer nullBuffer;
   std::ostream out(&nullBuffer);
   std::istringstream in;
-  const SynonymTable synonyms;
-  Session session(in, out, out, synonyms);
+  Session session(in, out, out, game);
   session.variables.set("mode", "day");
   for (auto _ : state) {
     session.startLine();
-    processCommand(session, tree, "W1 the w2, w3");
+    processCommand(session, "W1 the w2, w3");
   }
 }
 BENCHMARK(BM_ProcessCommand)

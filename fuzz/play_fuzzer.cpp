@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   Game loaded;
-  Session session(in, out, err, loaded.synonyms());
+  Session session(in, out, err, loaded);
   std::string message;
   if (loaded.loadBytes(game, &message)) {
-    playGame(session, loaded.tree());
+    playGame(session);
     // Playing writes nothing to the error stream and leaves no command open,
     // and no line works far past its budget: once it is spent, only the
     // actions already running finish.

@@ -38,7 +38,7 @@ class ActiveCommand {
   Session& session_;
 };
 
-void runCommandDirective(Session& session, const CommandTree& tree, std::string_view line) {
+void runCommandDirective(Session& session, std::string_view line) {
   if (session.activeCommands >= kMaxActiveCommands ||
       session.commandsRun >= kMaxCommandsPerLine || session.work.exhausted()) {
     if (session.observer != nullptr) {
@@ -52,27 +52,25 @@ void runCommandDirective(Session& session, const CommandTree& tree, std::string_
   }
   ++session.commandsRun;
   // Run as if typed.
-  processCommand(session, tree, cutTypedLine(line));
+  processCommand(session, cutTypedLine(line));
 }
 
 // Tells the observer that action prints text, before it is substituted.
-void notePrinting(Session& session, const CommandTree& tree, std::uint32_t action,
-                  std::string_view text) {
+void notePrinting(Session& session, std::uint32_t action, std::string_view text) {
   if (session.observer != nullptr) {
-    session.observer->textPrinting(ActionRef(tree, action), text, session.variables);
+    session.observer->textPrinting(ActionRef(session.game.tree(), action), text, session.variables);
   }
 }
 
-void runText(Session& session, const CommandTree& tree, std::uint32_t action,
-             const std::string& text) {
+void runText(Session& session, std::uint32_t action, const std::string& text) {
   Directive directive;
   if (!parseDirective(text, &directive)) {
-    notePrinting(session, tree, action, text);
+    notePrinting(session, action, text);
     print(session, substitute(session, text));
     return;
   }
   if (directive.letter != kSetLetter && directive.letter != kCommandLetter) {
-    notePrinting(session, tree, action, directive.body);
+    notePrinting(session, action, directive.body);
   }
   const std::string body = substitute(session, directive.body);
   switch (directive.letter) {
@@ -93,7 +91,7 @@ void runText(Session& session, const CommandTree& tree, std::uint32_t action,
       session.console.waitForEnter();
       break;
     case kCommandLetter:
-      runCommandDirective(session, tree, body);
+      runCommandDirective(session, body);
       break;
     case kEndLetter:
       print(session, body);
@@ -107,7 +105,8 @@ void runText(Session& session, const CommandTree& tree, std::uint32_t action,
 
 }  // namespace
 
-void executeAction(Session& session, const CommandTree& tree, std::uint32_t action) {
+void executeAction(Session& session, std::uint32_t action) {
+  const CommandTree& tree = session.game.tree();
   // The items of an action are what it runs, in order: an array's elements
   // follow it, depth first.
   const std::uint32_t end = action + tree.item(action).size;
@@ -117,16 +116,17 @@ void executeAction(Session& session, const CommandTree& tree, std::uint32_t acti
     if (item.kind() == ActionItem::Kind::kObject) {
       print(session, kNoAction);
     } else if (item.kind() == ActionItem::Kind::kText) {
-      runText(session, tree, i, std::string(tree.textOf(item)));
+      runText(session, i, std::string(tree.textOf(item)));
     }
   }
 }
 
-void processCommand(Session& session, const CommandTree& tree, std::string_view line) {
+void processCommand(Session& session, std::string_view line) {
   MatchScratch& scratch = session.scratchAt(session.activeCommands);
   ActiveCommand active(session);
   const MatchResult match =
-      matchLine(tree, session.synonyms, session.variables, line, scratch, session.work);
+      matchLine(session.game.tree(), session.game.synonyms(), session.variables, line, scratch,
+                session.work);
   if (session.observer != nullptr) {
     if (scratch.list.size() >= kMaxCandidates) session.observer->boundReached(Bound::kCandidates);
     if (session.work.exhausted()) session.observer->boundReached(Bound::kWork);
@@ -136,5 +136,5 @@ void processCommand(Session& session, const CommandTree& tree, std::string_view 
     return;
   }
   session.variables.assign(kRemainder, match.remainder);
-  executeAction(session, tree, match.value.index());
+  executeAction(session, match.value.index());
 }

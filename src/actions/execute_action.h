@@ -7,24 +7,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/command_tree.h"
-
 struct Session;
 
-// Runs the action that starts at item of tree: an object prints "...", an
-// array runs its elements in order (nested arrays depth first), anything
-// else runs as text.
+// Runs the action that starts at item of the session's game tree: an object
+// prints "...", an array runs its elements in order (nested arrays depth
+// first), anything else runs as text.
 // A text whose first byte is not NUL and whose second is ":" is a directive:
 //   s:name=value sets a variable, s:name asks for it at the prompt,
 //   p:text prints and waits for Enter, c:line runs a command line,
 //   e:text prints and ends the game; any other letter prints its text.
 // The directive text stops at its first NUL and is substituted once; plain
 // text is substituted and printed word-wrapped.
-void executeAction(Session& session, const CommandTree& tree, std::uint32_t action);
+void executeAction(Session& session, std::uint32_t action);
 
-// Matches line against tree and answers it: prints "..." when the chosen
+// Matches line against the session's game and answers it: prints "..." when the chosen
 // value is a node; otherwise sets "remainder" to the words after the match, each
 // followed by a blank, and runs the chosen action.
-void processCommand(Session& session, const CommandTree& tree, std::string_view line);
+void processCommand(Session& session, std::string_view line);
 
 #endif  // ACTIONS_EXECUTE_ACTION_H_

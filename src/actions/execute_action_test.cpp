@@ -15,9 +15,8 @@ class Actions : public testing::Test {
     t.type(input);
     t.output();
     // The action as the game's "start", of a game with no words.
-    const CommandTree game = CommandTree::ofDocument(
-        parseNormalized(R"({"game": {}, "start": )" + action + "}"), CommandTree::Links::kDrop);
-    executeAction(t.session, game, game.start());
+    t.load(R"({"synonyms": [], "game": {}, "start": )" + action + "}");
+    executeAction(t.session, t.game.tree().start());
     return t.output();
   }
 
@@ -87,24 +86,22 @@ TEST_F(Actions, PauseAndEnd) {
 // Lines through the matcher to their actions.
 class Commands : public testing::Test {
  protected:
-  Commands()
-      : document(parseNormalized(R"({
+  Commands() {
+    t.load(R"({"synonyms": [], "game": {
           "look": "You look %remainder%.",
           "open": {"door": ["s:door=open", "Opened."]},
           "go": "c:look far",
           "loop": ["again", "c:loop"],
-          "*status*": {"*if*": "door=open", "enter": "In."}})")),
-        tree(document) {}
+          "*status*": {"*if*": "door=open", "enter": "In."}}})");
+  }
 
   std::string play(const std::string& line) {
     t.session.startLine();
-    processCommand(t.session, tree, line);
+    processCommand(t.session, line);
     return t.output();
   }
 
   TestSession t;
-  Json::Value document;
-  CommandTree tree;
 };
 
 TEST_F(Commands, ALineRunsItsActionOrAnswersWithDots) {

@@ -12,23 +12,19 @@ const Json::Value& topLevelMember(const Json::Value& document, const char* key) 
   return value != nullptr ? *value : kMissing;
 }
 
-void playGame(Session& session, const Json::Value& document) {
-  playGame(session, CommandTree::ofDocument(document, CommandTree::Links::kKeep));
-}
-
-void playGame(Session& session, const CommandTree& tree) {
-  startGame(session, tree);
-  while (session.running && playLine(session, tree)) {
+void playGame(Session& session) {
+  startGame(session);
+  while (session.running && playLine(session)) {
   }
-  endGame(session, tree);
+  endGame(session);
 }
 
-void startGame(Session& session, const CommandTree& tree) {
+void startGame(Session& session) {
   session.startLine();
-  executeAction(session, tree, tree.start());
+  executeAction(session, session.game.tree().start());
 }
 
-bool playLine(Session& session, const CommandTree& tree) {
+bool playLine(Session& session) {
   const std::string line = session.console.readCommandLine();
   if (session.console.inputEnded()) {
     session.running = false;
@@ -36,12 +32,12 @@ bool playLine(Session& session, const CommandTree& tree) {
   }
   session.startLine();
   if (session.observer != nullptr) session.observer->lineStarted();
-  processCommand(session, tree, line);
+  processCommand(session, line);
   if (session.observer != nullptr) session.observer->linePlayed(line);
   return true;
 }
 
-void endGame(Session& session, const CommandTree& tree) {
+void endGame(Session& session) {
   session.startLine();
-  executeAction(session, tree, tree.end());
+  executeAction(session, session.game.tree().end());
 }

@@ -18,32 +18,32 @@ TEST(PlayGame, RunsStartThenLinesUntilTheEndThenEnd) {
       {"look\n", "Hello.\n\n-> \nA room.\n\n-> \nThe end.\n"},
       {"", "Hello.\n\n-> \nThe end.\n"},
   };
-  const Json::Value document = parseNormalized(R"({"start": "Hello.", "end": "The end.",
-      "game": {"look": "A room.", "quit": "e:Bye."}})");
+  const std::string game = R"({"synonyms": [], "start": "Hello.", "end": "The end.",
+      "game": {"look": "A room.", "quit": "e:Bye."}})";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input);
     TestSession t;
+    t.load(game);
     t.type(c.input);
-    playGame(t.session, document);
+    playGame(t.session);
     EXPECT_EQ(c.want, t.output());
   }
 }
 
 TEST(PlayGame, StepsPlayOneLineEachUntilInputEnds) {
-  const Json::Value document = parseNormalized(R"({"start": "Hello.", "end": "The end.",
-      "game": {"look": "A room.", "quit": "e:Bye."}})");
-  const CommandTree tree = CommandTree::ofDocument(document, CommandTree::Links::kDrop);
   TestSession t;
+  t.load(R"({"synonyms": [], "start": "Hello.", "end": "The end.",
+      "game": {"look": "A room.", "quit": "e:Bye."}})");
   t.type("look\nquit\n");
-  startGame(t.session, tree);
+  startGame(t.session);
   EXPECT_EQ("Hello.\n", t.output());
-  EXPECT_TRUE(playLine(t.session, tree));
+  EXPECT_TRUE(playLine(t.session));
   EXPECT_EQ("\n-> \nA room.\n", t.output());
   EXPECT_TRUE(t.session.running);
-  EXPECT_TRUE(playLine(t.session, tree));
+  EXPECT_TRUE(playLine(t.session));
   EXPECT_FALSE(t.session.running);  // ended by its e:, not by input
-  EXPECT_FALSE(playLine(t.session, tree));
-  endGame(t.session, tree);
+  EXPECT_FALSE(playLine(t.session));
+  endGame(t.session);
   EXPECT_EQ("\n-> \nBye.\n\n-> \nThe end.\n", t.output());
 }
 

@@ -1,7 +1,7 @@
 // Session: the state shared by the whole run of one game. The console, the
 // variable table, the running flag and the counters that keep runaway games
-// bounded all live here, so a test can make a fresh one; the synonym table
-// is the loaded game's, borrowed.
+// bounded all live here, so a test can make a fresh one; the game it plays,
+// its compiled tree and its synonyms, is borrowed.
 #ifndef ACTIONS_SESSION_H_
 #define ACTIONS_SESSION_H_
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/synonyms.h"
+#include "game/game.h"
 #include "match/matcher.h"
 #include "vars/variable_table.h"
 #include "vars/work_budget.h"
@@ -57,9 +57,9 @@ class PlayObserver : public OverlayObserver {
 };
 
 struct Session {
-  // The synonym table is only read, and must outlive the session.
-  Session(std::istream& in, std::ostream& out, std::ostream& err, const SynonymTable& synonyms)
-      : console(in, out, err), synonyms(synonyms) {}
+  // The game is only read, and must outlive the session.
+  Session(std::istream& in, std::ostream& out, std::ostream& err, const Game& game)
+      : console(in, out, err), game(game) {}
 
   // Starts the counts of c: directives and of work again: at each line read
   // by the game loop, and before the "start" and "end" actions.
@@ -79,7 +79,7 @@ struct Session {
   }
 
   Console console;
-  const SynonymTable& synonyms;
+  const Game& game;
   VariableTable variables;
   bool running = true;  // cleared only by the e: directive or end of input
 

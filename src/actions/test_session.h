@@ -1,22 +1,27 @@
-// For tests: a session on string streams, and game text parsed and
-// normalized as loading does.
+// For tests: a session on string streams playing a game loaded from text.
 #ifndef ACTIONS_TEST_SESSION_H_
 #define ACTIONS_TEST_SESSION_H_
 
 #include <sstream>
 #include <string>
 
-#include <json/value.h>
+#include <gtest/gtest.h>
 
 #include "actions/session.h"
-#include "game/normalize.h"
-#include "game/test_json.h"
+#include "game/game.h"
 
 struct TestSession {
   // Sets what the game will read, from the start.
   void type(const std::string& input) {
     in.str(input);
     in.clear();
+  }
+  // Loads the game file text that the session plays from now on, keeping
+  // the tree's links to the document; a game that fails to load fails the
+  // test.
+  void load(const std::string& text) {
+    std::string error;
+    EXPECT_TRUE(game.loadBytes(text, &error, Game::Text::kKeep)) << error;
   }
   // What the game has written since the last call.
   std::string output() {
@@ -28,15 +33,8 @@ struct TestSession {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
-  SynonymTable synonyms;  // what the session plays with; fill it before play
-  Session session{in, out, err, synonyms};
+  Game game;  // what the session plays; load it before play
+  Session session{in, out, err, game};
 };
-
-// JSON text as a loaded game holds it: parsed, its keys lower-cased.
-inline Json::Value parseNormalized(const std::string& text) {
-  Json::Value value = parse(text);
-  normalizeKeys(value);
-  return value;
-}
 
 #endif  // ACTIONS_TEST_SESSION_H_

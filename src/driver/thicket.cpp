@@ -94,7 +94,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Game&
   HeldOutput output(out.rdbuf(), resumed);
   std::istream resumedIn(&replayInput);
   std::ostream resumedOut(&output);
-  Session session(resumedIn, resumedOut, err, game.synonyms());
+  Session session(resumedIn, resumedOut, err, game);
   session.console.setWrapWidth(terminal.wrapWidth);
   bool appendFailed = false;
   AskedSource editor(terminal.editor);
@@ -112,7 +112,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Game&
         refuse("Error writing resume file " + file.shownPath() + ": " + std::strerror(error) + ".");
       });
   session.console.setLineObserver(&recorder);
-  playGame(session, game.tree());
+  playGame(session);
   session.console.setLineObserver(nullptr);
   if (appendFailed) return 1;
   // A game that ended on the file's own lines ends so on every start: its
@@ -168,10 +168,10 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
     game.dropDocument();
   }
   if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
-  Session session(in, out, err, game.synonyms());
+  Session session(in, out, err, game);
   session.console.setWrapWidth(terminal.wrapWidth);
   session.console.setLineSource(terminal.editor);
-  playGame(session, game.tree());
+  playGame(session);
   // Output that could not be written is reported the way Unix tools do.
   if (session.console.outputFailed()) return session.console.reportOutputFailure();
   return 0;

@@ -12,12 +12,11 @@ namespace {
 TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
   std::string text;
   ASSERT_TRUE(readGameText(THICKET_SOURCE_DIR "/examples/cellar.json", &text));
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string err;
-  ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
-  Coverage coverage(document, synonyms);
-  playInput(document, synonyms, "look\nopen\nnorth\n", &coverage);
+  ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
+  Coverage coverage(game.document(), game.synonyms());
+  playInput(game, "look\nopen\nnorth\n", &coverage);
   // By hand: start, end, look, open/door, its two elements, open/"", the
   // overlay active and inactive, its north, and the top "": 11 items. The
   // walkthrough runs start, end, look, open/"", the top "" and the overlay
@@ -31,7 +30,7 @@ TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
       "coverage: 6 of 11 actions run (54%)\n",
       coverage.report("cellar.json", text));
 
-  playInput(document, synonyms, "open door\nnorth\n", &coverage);
+  playInput(game, "open door\nnorth\n", &coverage);
   EXPECT_EQ("coverage: 11 of 11 actions run (100%)\n", coverage.report("cellar.json", text));
 }
 

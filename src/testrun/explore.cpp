@@ -28,22 +28,21 @@ bool isEndingWalkthrough(const std::string& stem, const std::string& name) {
          what.find_first_not_of("0123456789", ending.size()) == std::string::npos;
 }
 
-ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
-                      const std::string& gamePath, const std::string& text,
+ExploreReport explore(const Game& game, const std::string& gamePath,
                       const ExploreOptions& options) {
   // Each kind of exploration counts its own coverage and output problems.
   ExploreReport report;
   if (options.runs > 0) {
-    Exploration exploration(document, synonyms, gamePath, text, options);
+    Exploration exploration(game, gamePath, options);
     exploreRandom(exploration, &report);
   }
   if (options.all) {
-    Exploration exploration(document, synonyms, gamePath, text, options);
+    Exploration exploration(game, gamePath, options);
     exploreAll(exploration, &report);
   }
   if (!options.before.empty()) {
-    const Exploration exploration(document, synonyms, gamePath, text, options);
-    report.text += compareWithBefore(document, synonyms, options.before, options.goals,
+    const Exploration exploration(game, gamePath, options);
+    report.text += compareWithBefore(game, options.before, options.goals,
                                      exploration.paths(), &report.problems);
   }
   return report;

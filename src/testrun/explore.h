@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <json/value.h>
-
-#include "game/synonyms.h"
+#include "game/game.h"
 #include "testrun/vocabulary.h"
 
 // A walkthrough that exploration wants written.
@@ -57,11 +55,10 @@ std::string walkthroughStem(const std::string& gamePath, const std::string& outD
 // or random-win.
 bool isEndingWalkthrough(const std::string& stem, const std::string& name);
 
-// Explores document as options say. gamePath and text (the file's text)
-// place findings; gamePath's name without ".json" starts the walkthroughs'
-// names.
-ExploreReport explore(const Json::Value& document, const SynonymTable& synonyms,
-                      const std::string& gamePath, const std::string& text,
+// Explores game as options say. gamePath and the game's text place
+// findings; gamePath's name without ".json" starts the walkthroughs' names.
+// REQUIRES: game is loaded with Game::Text::kKeep.
+ExploreReport explore(const Game& game, const std::string& gamePath,
                       const ExploreOptions& options);
 
 #endif  // TESTRUN_EXPLORE_H_

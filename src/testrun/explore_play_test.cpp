@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/play_game.h"
-#include "game/game_file.h"
+#include "game/game.h"
 #include "testrun/coverage.h"
 
 namespace {
@@ -27,13 +27,12 @@ class Lines : public PlayLines {
 };
 
 TEST(ExplorePlay, TheWatcherSeesTheEndingAPauseAndTheLinesPlayed) {
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string err;
-  ASSERT_TRUE(loadGameText(R"({"synonyms": [], "end": "e:Closing.", "game": {
+  ASSERT_TRUE(game.loadBytes(R"({"synonyms": [], "end": "e:Closing.", "game": {
       "wait": "p:Press Enter.", "quit": ["e:Bye.", "e:Again."]}})",
-                           &document, synonyms, &err));
-  Coverage coverage(document, synonyms);
+                             &err, Game::Text::kKeep));
+  Coverage coverage(game.document(), game.synonyms());
   Watcher watcher(coverage);
   std::string played;
   watcher.onLinePlayed = [&](const std::string& line) { played += line + "|"; };
@@ -42,15 +41,14 @@ TEST(ExplorePlay, TheWatcherSeesTheEndingAPauseAndTheLinesPlayed) {
   std::istream in(&buffer);
   NullBuffer null;
   std::ostream out(&null);
-  Session session(in, out, out, synonyms);
+  Session session(in, out, out, game);
   session.observer = &watcher;
   watcher.start(&session);
-  const CommandTree tree = CommandTree::ofDocument(document, CommandTree::Links::kKeep);
-  startGame(session, tree);
-  ASSERT_TRUE(playLine(session, tree));
+  startGame(session);
+  ASSERT_TRUE(playLine(session));
   EXPECT_TRUE(watcher.pausing);  // and the pause took the empty line
-  ASSERT_TRUE(playLine(session, tree));
-  endGame(session, tree);
+  ASSERT_TRUE(playLine(session));
+  endGame(session);
   // The first e: that ended the game, not the second nor the closing one.
   ASSERT_NE(nullptr, watcher.ending);
   EXPECT_EQ("e:Bye.", watcher.ending->asString());

@@ -45,11 +45,11 @@ std::string vocabularyNotes(const Vocabulary& vocabulary) {
   return notes;
 }
 
-Exploration::Exploration(const Json::Value& document, const SynonymTable& synonyms,
-                         const std::string& gamePath, const std::string& text,
+Exploration::Exploration(const Game& game, const std::string& gamePath,
                          const ExploreOptions& options)
-    : document(document), synonyms(synonyms), gamePath(gamePath), text(text), options(options),
-      vocabulary(gatherVocabulary(document, synonyms)), tree(CommandTree::ofDocument(document, CommandTree::Links::kKeep)),
+    : game(game), document(game.document()), synonyms(game.synonyms()), gamePath(gamePath),
+      text(game.text()), options(options), vocabulary(gatherVocabulary(document, synonyms)),
+      tree(game.tree()),
       coverage(document, synonyms), watcher(coverage), out(&null_), outputChecks(document),
       stem_(walkthroughStem(gamePath, options.outDir)) {
   watcher.checks = &outputChecks;

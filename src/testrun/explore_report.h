@@ -15,8 +15,9 @@
 #include <json/value.h>
 
 #include "actions/session.h"
-#include "game/synonyms.h"
 #include "game/command_tree.h"
+#include "game/game.h"
+#include "game/synonyms.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
 #include "testrun/explore_play.h"
@@ -69,8 +70,8 @@ class Exploration {
   NullBuffer null_;  // before out, which writes to it
 
  public:
-  Exploration(const Json::Value& document, const SynonymTable& synonyms,
-              const std::string& gamePath, const std::string& text, const ExploreOptions& options);
+  // REQUIRES: game is loaded with Game::Text::kKeep, and outlives this.
+  Exploration(const Game& game, const std::string& gamePath, const ExploreOptions& options);
   Exploration(const Exploration&) = delete;
   Exploration& operator=(const Exploration&) = delete;
 
@@ -100,13 +101,14 @@ class Exploration {
   void reportPlays(ExploreReport* report, const char* prefix,
                                const std::vector<EndingReached>& reached);
 
+  const Game& game;
   const Json::Value& document;
   const SynonymTable& synonyms;
   const std::string& gamePath;
   const std::string& text;
   const ExploreOptions& options;
   const Vocabulary vocabulary;
-  const CommandTree tree;
+  const CommandTree& tree;  // the game's, with links to the document
   Coverage coverage;
   Watcher watcher;
   std::ostream out;  // where plays write, to be thrown away

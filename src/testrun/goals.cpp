@@ -147,8 +147,7 @@ std::string reportGoals(const std::vector<std::string>& goals,
   return text + missed;
 }
 
-std::string compareWithBefore(const Json::Value& document, const SynonymTable& synonyms,
-                              const std::vector<WalkthroughFile>& before,
+std::string compareWithBefore(const Game& game, const std::vector<WalkthroughFile>& before,
                               const std::vector<std::string>& goals,
                               const std::unordered_map<const Json::Value*, std::string>& paths,
                               bool* problems) {
@@ -159,7 +158,7 @@ std::string compareWithBefore(const Json::Value& document, const SynonymTable& s
   std::map<std::pair<std::string, const Json::Value*>, std::string> reachedBy;
   for (const WalkthroughFile& file : before) {
     EndingCatcher catcher(paths);
-    const Playthrough played = playInput(document, synonyms, file.lines, &catcher);
+    const Playthrough played = playInput(game, file.lines, &catcher);
     const bool win = endsWith(file.path, std::string(".") + kWinName + ".walkthrough");
     const std::string found =
         std::string(win ? "win" : "ending") + ": found before (" + escapeForDisplay(file.path) +

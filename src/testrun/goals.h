@@ -13,7 +13,7 @@
 
 #include <json/value.h>
 
-#include "game/synonyms.h"
+#include "game/game.h"
 #include "testrun/explore.h"
 
 class Coverage;
@@ -54,13 +54,12 @@ std::string reportGoals(const std::vector<std::string>& goals,
                         const std::function<std::string(const std::string&)>& writeWin,
                         bool* problems);
 
-// Replays each walkthrough of before and names those that show another
+// Replays each walkthrough of before in game and names those that show another
 // ending now: one that ends the game no more, ends it before its last line,
 // or, for a shortest win, wins no more, and one that ends where an earlier
 // file of its kind (ending-N, random-ending-N) ends, since each was written
 // for an ending of its own. Sets *problems when one is found.
-std::string compareWithBefore(const Json::Value& document, const SynonymTable& synonyms,
-                              const std::vector<WalkthroughFile>& before,
+std::string compareWithBefore(const Game& game, const std::vector<WalkthroughFile>& before,
                               const std::vector<std::string>& goals,
                               const std::unordered_map<const Json::Value*, std::string>& paths,
                               bool* problems);

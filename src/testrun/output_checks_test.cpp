@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_file.h"
+#include "game/game.h"
 #include "testrun/replay.h"
 
 namespace {
@@ -15,13 +15,12 @@ std::string reportOf(const std::string& action, const std::string& lines = "x\n"
   const std::string text =
       R"({"synonyms": [], "start": "s:set=yes", "game": {"later": "s:late=1", "x": )" + action +
       "}}";
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string err;
-  if (!loadGameText(text, &document, synonyms, &err)) return err;
-  OutputChecks checks(document);
+  if (!game.loadBytes(text, &err, Game::Text::kKeep)) return err;
+  OutputChecks checks(game.document());
   OutputWatch watch(checks, nullptr, [] { return std::string("w"); });
-  playInput(document, synonyms, lines, &watch);
+  playInput(game, lines, &watch);
   return checks.report("g.json", text);
 }
 

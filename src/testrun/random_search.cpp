@@ -207,12 +207,12 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   for (std::uint64_t run = 0; run < options.runs; ++run) {
     buffer.reset();
     std::istream in(&buffer);
-    Session session(in, exploration.out, err, exploration.synonyms);
+    Session session(in, exploration.out, err, exploration.game);
     session.observer = &watcher;
     playing = &session;
     source.start(&session);
     watcher.start(&session);
-    playGame(session, exploration.tree);
+    playGame(session);
     const GameNode* ending = watcher.ending;
     const bool won = ending != nullptr && goals && exploration.isGoalEnding(ending);
     if (ending != nullptr) {

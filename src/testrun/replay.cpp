@@ -247,26 +247,24 @@ class TurnReader {
 
 }  // namespace
 
-Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
-                      const std::string& input, PlayObserver* observer,
+Playthrough playInput(const Game& game, const std::string& input, PlayObserver* observer,
                       std::size_t maxBytes) {
   Playthrough played;
-  playInputInto(document, synonyms, input, observer, maxBytes, &played);
+  playInputInto(game, input, observer, maxBytes, &played);
   return played;
 }
 
-void playInputInto(const Json::Value& document, const SynonymTable& synonyms,
-                   const std::string& input, PlayObserver* observer, std::size_t maxBytes,
-                   Playthrough* played) {
+void playInputInto(const Game& game, const std::string& input, PlayObserver* observer,
+                   std::size_t maxBytes, Playthrough* played) {
   std::istringstream in(input);
   BoundedOutput buffer(&played->output, maxBytes + 1);
   std::ostream out(&buffer);
   std::ostringstream err;
-  Session session(in, out, err, synonyms);
+  Session session(in, out, err, game);
   TypedRecorder recorder(input, in, &played->typed);
   session.console.setLineObserver(&recorder);
   session.observer = observer;
-  playGame(session, document);
+  playGame(session);
   played->cut = played->output.size() > maxBytes;
   const auto at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
   played->unread = at < 0 ? 0 : input.size() - std::min(input.size(), static_cast<std::size_t>(at));

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <json/value.h>
-
+#include "game/game.h"
 #include "game/game_file.h"
-#include "game/synonyms.h"
 
 class PlayObserver;
 
@@ -33,20 +31,18 @@ struct Playthrough {
   std::size_t unread = 0;        // bytes of input left unread when the play ended
 };
 
-// Plays document from its "start" to its "end" in a fresh session whose
-// input is the bytes of input, exactly as thicket plays it, with synonyms.
-// observer, when not null, is told
-// what runs. Once the output would pass maxBytes it is cut one byte past
+// Plays game from its "start" to its "end" in a fresh session whose input is
+// the bytes of input, exactly as thicket plays it. observer, when not null,
+// is told what runs; one that reads the document's values needs a game
+// loaded with Game::Text::kKeep. Once the output would pass maxBytes it is cut one byte past
 // them and the play stops, as thicket stops when its output fails.
-Playthrough playInput(const Json::Value& document, const SynonymTable& synonyms,
-                      const std::string& input, PlayObserver* observer = nullptr,
+Playthrough playInput(const Game& game, const std::string& input, PlayObserver* observer = nullptr,
                       std::size_t maxBytes = kMaxReplayBytes);
 
 // As playInput, filling *played while the play goes on, so that an observer
 // may read what has been typed so far.
-void playInputInto(const Json::Value& document, const SynonymTable& synonyms,
-                   const std::string& input, PlayObserver* observer, std::size_t maxBytes,
-                   Playthrough* played);
+void playInputInto(const Game& game, const std::string& input, PlayObserver* observer,
+                   std::size_t maxBytes, Playthrough* played);
 
 // Cuts output into turns at each prompt the game wrote before reading ("\n-> "
 // followed by the line feed written after the read). Turn 0 is what came

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_file.h"
+#include "game/game.h"
 
 namespace {
 
@@ -36,17 +36,16 @@ class Replay : public testing::Test {
  protected:
   void load(const std::string& text) {
     std::string err;
-    ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
+    ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
   }
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
 };
 
 TEST_F(Replay, PlaysAsThicketAndNumbersTheLinesRead) {
   load(R"({"synonyms": [], "start": "Hi.", "game": {"look": "A room.", "wait": "p:Press Enter.",
            "name": ["Name?", "s:name", "Hello %name%."]}})");
   const Playthrough played =
-      playInput(document, synonyms, "\nlook\r\nwait\nskipped\nname\n\nAnn", nullptr);
+      playInput(game, "\nlook\r\nwait\nskipped\nname\n\nAnn", nullptr);
   EXPECT_EQ(
       "Hi.\n\n-> \nA room.\n\n-> \nPress Enter.\n\n-> \nName?\n\n-> \nHello Ann.\n\n-> \n",
       played.output);
@@ -64,7 +63,7 @@ TEST_F(Replay, SaysHowMuchInputTheGameLeftUnread) {
   const Case kCases[] = {{"look\nquit\n", 0}, {"quit\nlook\n", 5}, {"quit\n\n", 1}, {"look", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(c.unread, playInput(document, synonyms, c.input, nullptr).unread);
+    EXPECT_EQ(c.unread, playInput(game, c.input, nullptr).unread);
   }
 }
 
@@ -85,7 +84,7 @@ TEST_F(Replay, StopsThePlayWhenItsOutputPassesTheBound) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.maxBytes);
-    const Playthrough played = playInput(document, synonyms, "look\nlook\n", nullptr, c.maxBytes);
+    const Playthrough played = playInput(game, "look\nlook\n", nullptr, c.maxBytes);
     EXPECT_EQ(c.output, played.output);
     EXPECT_EQ(c.typed, played.typed.size());
     EXPECT_EQ(c.cut, played.cut);
@@ -99,7 +98,7 @@ TEST_F(Replay, NamesTheFirstTypedLineWhoseAnswerDiffers) {
       "Hi.\n\n-> \nA room.\n\n-> \nWhat number?\n\n-> \nIt opens.\n\n-> \n";
   load(R"({"synonyms": [], "start": "Hi.", "game": {"look": "A room.", "open": "It is stuck.",
            "": "What?"}})");
-  const Playthrough played = playInput(document, synonyms, "look\nopen\n1234\n", nullptr);
+  const Playthrough played = playInput(game, "look\nopen\n1234\n", nullptr);
   EXPECT_EQ(
       "line 2: open\n"
       "--- walk.transcript\n"
@@ -114,7 +113,7 @@ TEST_F(Replay, NamesTheFirstTypedLineWhoseAnswerDiffers) {
 
 TEST_F(Replay, NamesTheStartAndTheEndOfInput) {
   load(R"({"synonyms": [], "start": "Hi.", "end": "Bye.", "game": {"look": "A room."}})");
-  const Playthrough played = playInput(document, synonyms, "look\n", nullptr);
+  const Playthrough played = playInput(game, "look\n", nullptr);
   EXPECT_EQ("at the start, before the first typed line\n--- t\n+++ actual\n-Hello.\n+Hi.\n \n",
             describeDifference("Hello.\n\n-> \nA room.\n\n-> \nBye.\n", played, "t"));
   EXPECT_EQ("at the end of input, after the last typed line\n--- t\n+++ actual\n -> \n-Ciao.\n+Bye.\n",

@@ -268,7 +268,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   buffer_.reset();
   in_.clear();
   if (session_ == nullptr || session_->console.inputEnded()) {
-    session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.synonyms);
+    session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.game);
     session_->observer = &watcher_;
   }
   Session& session = *session_;
@@ -277,12 +277,11 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
   playing_ = {parent, step};
-  const CommandTree& tree = exploration_.tree;
   if (start) {
-    startGame(session, tree);
-  } else if (playLine(session, tree) && !session.running) {
+    startGame(session);
+  } else if (playLine(session) && !session.running) {
     // As in thicket, the game's closing action runs after the ending.
-    endGame(session, tree);
+    endGame(session);
   }
   step->reads = static_cast<std::uint32_t>(source_.reads);
   step->pauses = source_.pauses;

@@ -9,7 +9,7 @@
 
 #include "actions/directive.h"
 #include "actions/session.h"
-#include "game/game_file.h"
+#include "game/game.h"
 #include "testrun/explore.h"
 #include "testrun/replay.h"
 
@@ -33,17 +33,16 @@ class Outcome : public PlayObserver {
 
 class Explore : public testing::Test {
  protected:
-  void load(const std::string& game) {
-    text = game;
+  void load(const std::string& gameText) {
     std::string err;
-    ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
+    ASSERT_TRUE(game.loadBytes(gameText, &err, Game::Text::kKeep)) << err;
   }
   ExploreReport run(const ExploreOptions& options) {
-    return explore(document, synonyms, "game.json", text, options);
+    return explore(game, "game.json", options);
   }
   // What thicket prints when it plays lines.
   std::string play(const std::string& lines) {
-    return playInput(document, synonyms, lines, nullptr).output;
+    return playInput(game, lines, nullptr).output;
   }
 
   // Replays each walkthrough that report names and checks that it shows
@@ -56,7 +55,7 @@ class Explore : public testing::Test {
       const std::size_t begin = report.text.rfind('\n', named) + 1;
       const std::string line = report.text.substr(begin, named - begin);
       Outcome outcome;
-      playInput(document, synonyms, file.lines, &outcome);
+      playInput(game, file.lines, &outcome);
       if (line.compare(0, 8, "ending: ") == 0) {
         // The ending's text is the last one quoted: a key on its path may be
         // quoted too.
@@ -72,9 +71,11 @@ class Explore : public testing::Test {
     }
   }
 
-  std::string text;
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
+  // The loaded game's text, document and synonyms.
+  const std::string& text = game.text();
+  const Json::Value& document = game.document();
+  const SynonymTable& synonyms = game.synonyms();
 };
 
 #endif  // TESTRUN_TEST_EXPLORATION_H_

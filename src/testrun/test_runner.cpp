@@ -386,7 +386,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
              (played.typed.empty() ? std::string(" at the start")
                                    : " line " + std::to_string(played.typed.back().number));
     });
-    playInputInto(document, game.synonyms(), input, &watch, kMaxReplayBytes, &played);
+    playInputInto(game, input, &watch, kMaxReplayBytes, &played);
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
@@ -412,8 +412,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
 
   if (args.explore.runs > 0 || args.explore.all) {
     args.explore.before = earlierEndings(args.game, args.explore.outDir);
-    const ExploreReport report =
-        explore(document, game.synonyms(), args.game, game.text(), args.explore);
+    const ExploreReport report = explore(game, args.game, args.explore);
     print(report.text);
     for (const WalkthroughFile& file : report.files) {
       int error = 0;

@@ -47,7 +47,7 @@ EMSCRIPTEN_KEEPALIVE int thicketPlay(const char* text, std::size_t size) {
   std::ostream out(&output);
   std::ostream err(&errors);
   Game game;
-  Session session(in, out, err, game.synonyms());
+  Session session(in, out, err, game);
   // Folded as on a terminal as wide as the page.
   session.console.setWrapWidth([] { return wrapWidthForColumns(thicketPageColumns()); });
   CommandMarker marker;
@@ -58,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE int thicketPlay(const char* text, std::size_t size) {
     lines.setClosed(true);
     return session.console.reportErrorAndWait(message);
   }
-  playGame(session, game.tree());
+  playGame(session);
   return session.console.outputFailed() ? session.console.reportOutputFailure() : 0;
 }
 

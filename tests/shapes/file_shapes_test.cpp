@@ -114,7 +114,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
     std::string typed;
     for (const std::string& line : vocabulary.commands) typed += line + "\n";
     Coverage coverage(document, game.synonyms());
-    const std::string output = playInput(document, game.synonyms(), typed, &coverage).output;
+    const std::string output = playInput(game, typed, &coverage).output;
     std::set<std::string> played;
     std::set<std::string> listed;
     for (const char* marker : {"R1", "R2", "R3", "U1"}) {
