@@ -15,12 +15,6 @@
 
 namespace {
 
-const Json::Value* gameTree(const Facts& facts) {
-  constexpr std::string_view kGame = "game";
-  return facts.document->isObject() ? facts.document->find(kGame.data(), kGame.data() + kGame.size())
-                                    : nullptr;
-}
-
 // Fills *variables with the assignments of the chain that ends at step, in
 // order; false when one of them is not known.
 bool assume(const std::vector<Assignment>& steps, std::size_t step, VariableTable* variables,
@@ -78,9 +72,7 @@ std::string conditionsText(const Facts& facts, std::size_t step) {
 
 void checkCommandLoops(const Facts& facts, Report& report) {
   if (facts.commands.empty()) return;
-  const Json::Value noGame;
-  const Json::Value* game = gameTree(facts);
-  const CommandTree tree(game != nullptr ? *game : noGame);
+  const CommandTree& tree = facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   MatchScratch scratch;
   std::vector<const Assignment*> chain;
@@ -138,9 +130,7 @@ void checkCommandLoops(const Facts& facts, Report& report) {
 void checkCommandCycles(const Facts& facts, Report& report) {
   const std::vector<CommandFact>& commands = facts.commands;
   if (commands.size() < 2) return;
-  const Json::Value noGame;
-  const Json::Value* game = gameTree(facts);
-  const CommandTree tree(game != nullptr ? *game : noGame);
+  const CommandTree& tree = facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   std::unordered_map<std::size_t, std::size_t> commandAt;
   for (std::size_t i = 0; i < commands.size(); ++i) commandAt.emplace(commands[i].offset, i);

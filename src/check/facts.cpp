@@ -4,6 +4,7 @@
 #include <set>
 
 #include "actions/directive.h"
+#include "actions/play_game.h"
 #include "check/authoring.h"
 #include "check/text_scan.h"
 #include "console/console.h"
@@ -422,5 +423,6 @@ Facts collectFacts(const std::string& text, const Json::Value& document,
   }
   noteSynonyms(facts);
   makeTables(facts);
+  if (!facts.commands.empty()) facts.tree = CommandTree(topLevelMember(document, "game"));
   return facts;
 }

@@ -23,6 +23,7 @@
 #include "check/source_scan.h"
 #include "check/states.h"
 #include "check/values.h"
+#include "game/command_tree.h"
 #include "game/synonyms.h"
 
 // An assignment known to hold where something stands: an overlay's
@@ -179,6 +180,9 @@ struct SynonymEntryFact {
 struct Facts {
   const Json::Value* document = nullptr;
   const SynonymTable* synonyms = nullptr;
+  // The command tree as matching reads it, compiled once when some c: line
+  // is to be matched; else the tree of no game.
+  CommandTree tree;
   PathTable paths;
   // The objects as written, and where the key of each value stands, by the
   // value's offset.

@@ -154,16 +154,12 @@ Span spanOf(const TextDocument& text, const Finding& finding) {
 // column in bytes.
 Json::Value placesNamed(const std::string& uri, const TextDocument& text, const Finding& finding) {
   Json::Value related(Json::arrayValue);
-  const std::string& bytes = text.text();
   for (const std::size_t offset : finding.related) {
-    // After the last newline before offset; rfind's npos + 1 is 0.
-    const std::size_t lineStart = offset == 0 ? 0 : bytes.rfind('\n', offset - 1) + 1;
-    const auto line =
-        1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
+    const std::size_t line = text.positionOf(offset).line;
     Json::Value information(Json::objectValue);
-    information["location"] = locationOf(uri, text, Span{offset, findingEnd(bytes, offset)});
-    information["message"] =
-        "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+    information["location"] = locationOf(uri, text, Span{offset, findingEnd(text.text(), offset)});
+    information["message"] = "line " + std::to_string(line + 1) + ", column " +
+                             std::to_string(offset - text.offsetAt(line, 0) + 1);
     related.append(information);
   }
   return related;
@@ -595,7 +591,7 @@ constexpr std::size_t kTriedStates = 64;
 std::size_t resolveLine(const GameIndex& index, const std::string& line,
                         const VariableTable& variables, bool overlays, std::string* answer) {
   const Game& game = index.game();
-  const CommandTree tree(topLevelMember(game.document(), "game"));
+  const CommandTree& tree = game.tree();
   MatchScratch scratch;
   WorkBudget budget;
   const MatchResult result = matchLine(tree, game.synonyms(), variables, line, scratch, budget,
