@@ -59,4 +59,13 @@ class Game {
   std::string text_;
 };
 
+// Loads text for play as Game::loadBytes does with Text::kDrop, without a
+// Json::Value document: reads plain JSON text itself, fills synonyms and
+// compiles *tree. Returns false, with *tree and synonyms empty, when the text
+// is not plain JSON (see PlainDocument::read), its synonym list is missing or
+// refused, or memory runs out: loading through JsonCpp then tells what it
+// makes of the text. Game loads through it first; tests call it to know
+// which way a text loads.
+bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms);
+
 #endif  // GAME_GAME_H_
