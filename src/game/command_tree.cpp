@@ -340,3 +340,34 @@ std::size_t CommandTree::memoryBytes() const {
          (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
              sizeof(const Json::Value*);
 }
+
+std::string CommandTree::dump() const {
+  std::string out;
+  const auto line = [&out](char kind, std::initializer_list<std::uint64_t> fields) {
+    out += kind;
+    for (const std::uint64_t field : fields) out += " " + std::to_string(field);
+    out += '\n';
+  };
+  const auto bits = [](TreeValue value) {
+    return value.isNone() ? std::uint64_t{0xffffffff}
+                          : (value.isNode() ? std::uint64_t{1} << 31 : 0) | value.index();
+  };
+  line('t', {bits(root_), start_, end_, nodeSources_.size(), overlaySources_.size(),
+             itemSources_.size()});
+  for (const TreeNode& n : nodes_) {
+    line('n', {n.members, n.memberCount, n.overlays, n.overlayCount, n.slots, n.slotCount,
+               n.start, bits(n.fallback)});
+  }
+  for (const NodeMember& m : members_) line('m', {m.key, m.keySize, m.hash, bits(m.value)});
+  for (const NodeOverlay& o : overlays_) {
+    line('o', {o.node, o.condition, o.conditionSize, o.nameSize, o.hasCondition, o.split,
+               o.substituted});
+  }
+  for (const MemberSlot& s : slots_) line('s', {s.hash, s.member});
+  for (const ActionItem& i : items_) {
+    line('i', {i.text, i.textSize, i.start, i.size, i.kindBits, i.isString});
+  }
+  line('a', {arena_.size()});
+  out.append(arena_.begin(), arena_.end());
+  return out;
+}

@@ -185,6 +185,10 @@ class CommandTree {
   // Forgets the links to the document, which may then go.
   void dropLinks();
 
+  // Every array of the tree, one value a line, and the arena's bytes, so
+  // that tests can compare two trees whole.
+  std::string dump() const;
+
   // Bytes the tree's values take, for measuring: room reserved beyond them
   // is never written, and never brought into memory.
   std::size_t memoryBytes() const;

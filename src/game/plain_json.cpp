@@ -33,15 +33,35 @@ class PlainDocument::Reader {
       : document_(document), at_(text.data()), end_(text.data() + text.size()) {}
 
   bool document() {
-    skipBlanks();
-    if (at_ == end_ || *at_ != '{' || !value(0)) return false;
-    skipBlanks();
-    return at_ == end_;
+    if (!skipComments() || at_ == end_ || *at_ != '{' || !value(0)) return false;
+    return skipComments() && at_ == end_;
   }
 
  private:
   void skipBlanks() {
     while (at_ != end_ && isBlank(*at_)) ++at_;
+  }
+
+  // Skips blanks and comments where JsonCpp reads a token skipping comments:
+  // before a value, after one, and before a key. False at a "/" that opens
+  // no comment, or a block comment with no end.
+  bool skipComments() {
+    for (;;) {
+      skipBlanks();
+      if (at_ == end_ || *at_ != '/') return true;
+      if (end_ - at_ < 2) return false;
+      if (at_[1] == '/') {
+        at_ += 2;
+        while (at_ != end_ && *at_ != '\n' && *at_ != '\r') ++at_;
+      } else if (at_[1] == '*') {
+        const std::string_view rest(at_ + 2, static_cast<std::size_t>(end_ - at_ - 2));
+        const std::size_t close = rest.find("*/");
+        if (close == std::string_view::npos) return false;
+        at_ = rest.data() + close + 2;
+      } else {
+        return false;
+      }
+    }
   }
 
   std::uint32_t position(const char* p) const {
@@ -246,18 +266,16 @@ class PlainDocument::Reader {
     if (depth > kMaxDepth) return false;
     const std::uint32_t index = add(kArray);
     ++at_;
+    // JsonCpp takes an array for empty only when "]" follows the blanks.
     skipBlanks();
     if (at_ != end_ && *at_ == ']') {
       ++at_;
     } else {
       for (;;) {
-        if (!value(depth)) return false;
-        skipBlanks();
-        if (at_ == end_) return false;
+        if (!skipComments() || !value(depth) || !skipComments() || at_ == end_) return false;
         const char c = *at_++;
         if (c == ']') break;
         if (c != ',') return false;
-        skipBlanks();
       }
     }
     document_.values_[index].extent =
@@ -270,7 +288,7 @@ class PlainDocument::Reader {
     const std::uint32_t index = add(kObject);
     const std::size_t firstPending = pending_.size();
     ++at_;
-    skipBlanks();
+    if (!skipComments()) return false;
     if (at_ != end_ && *at_ == '}') {
       ++at_;
     } else {
@@ -278,19 +296,16 @@ class PlainDocument::Reader {
         if (at_ == end_ || *at_ != '"') return false;
         StoredMember member{};
         if (!string(true, &member.key, &member.keySize)) return false;
+        // JsonCpp reads no comment between a key and its colon.
         skipBlanks();
         if (at_ == end_ || *at_ != ':') return false;
         ++at_;
-        skipBlanks();
         member.value = static_cast<std::uint32_t>(document_.values_.size());
         pending_.push_back(member);
-        if (!value(depth)) return false;
-        skipBlanks();
-        if (at_ == end_) return false;
+        if (!skipComments() || !value(depth) || !skipComments() || at_ == end_) return false;
         const char c = *at_++;
         if (c == '}') break;
-        if (c != ',') return false;
-        skipBlanks();
+        if (c != ',' || !skipComments()) return false;
       }
     }
     if (!placeMembers(index, firstPending)) return false;

@@ -80,10 +80,11 @@ class PlainDocument {
   PlainDocument& operator=(const PlainDocument&) = delete;
 
   // Reads text, which must outlive the document. Returns false, leaving the
-  // document empty, unless text is one JSON object and blanks (RFC 8259 with
-  // no control byte in a string, no "\u" escape of a surrogate or of NUL,
-  // nesting at most kMaxDepth deep) in which no object has two keys alike
-  // once lower-cased; or when it does not fit in memory.
+  // document empty, unless text is one JSON object (RFC 8259, with comments
+  // where the game reader skips them) and blanks and comments, with no
+  // control byte in a string, no "\u" escape of NUL or of a surrogate, no
+  // number the game reader refuses, nesting at most kMaxDepth deep, and no
+  // object with two keys alike once lower-cased; or when memory runs out.
   bool read(std::string_view text);
   // Frees what read made.
   void clear();
