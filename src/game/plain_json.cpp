@@ -29,6 +29,17 @@ constexpr std::size_t kMaxText = std::size_t{1} << 28;
 // not plain JSON.
 class PlainDocument::Reader {
  public:
+  // A text by its place: in the text read, or past its end in decoded_.
+  struct Text {
+    std::uint32_t at;
+    std::uint32_t size;
+  };
+  struct PendingMember {
+    Text written;
+    Text key;  // lower-cased
+    std::uint32_t value;
+  };
+
   Reader(PlainDocument& document, std::string_view text)
       : document_(document), at_(text.data()), end_(text.data() + text.size()) {}
 
@@ -90,8 +101,11 @@ class PlainDocument::Reader {
         return array(depth + 1);
       case '"': {
         const std::uint32_t index = add(kString);
-        Value& value = document_.values_[index];
-        return string(false, &value.first, &value.textSize);
+        Text text;
+        if (!string(&text)) return false;
+        document_.values_[index].first = text.at;
+        document_.values_[index].textSize = text.size;
+        return true;
       }
       case 't':
         return literal("true", kBoolean);
@@ -180,28 +194,23 @@ class PlainDocument::Reader {
     return true;
   }
 
-  // Reads the string at at_. Its text stays where it stands in the text when
-  // it has no escape (and, for a key, no capital); else it is decoded, and a
-  // key lower-cased, into decoded_.
-  bool string(bool key, std::uint32_t* at, std::uint32_t* size) {
+  // Reads the string at at_ into *text. It stays where it stands in the
+  // text when it has no escape; else it is decoded into decoded_.
+  bool string(Text* text) {
     const char* begin = ++at_;
     while (at_ != end_) {
       const char c = *at_;
-      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 ||
-          (key && c >= 'A' && c <= 'Z')) {
-        break;
-      }
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) break;
       ++at_;
     }
     if (at_ == end_) return false;
     if (*at_ == '"') {
-      *at = position(begin);
-      *size = static_cast<std::uint32_t>(at_ - begin);
+      *text = Text{position(begin), static_cast<std::uint32_t>(at_ - begin)};
       ++at_;
       return true;
     }
     std::string& decoded = document_.decoded_;
-    *at = decodedPosition();
+    const std::uint32_t at = decodedPosition();
     const std::size_t first = decoded.size();
     decoded.append(begin, at_);
     for (;;) {
@@ -230,10 +239,28 @@ class PlainDocument::Reader {
           return false;
       }
     }
-    if (key) {
-      for (std::size_t i = first; i < decoded.size(); ++i) decoded[i] = lowercaseByte(decoded[i]);
+    *text = Text{at, static_cast<std::uint32_t>(decoded.size() - first)};
+    return true;
+  }
+
+  // Reads the key at at_ as written into *written, and lower-cased into
+  // *key: the same text when it has no capital, else a copy in decoded_.
+  bool key(Text* written, Text* key) {
+    if (!string(written)) return false;
+    const std::string_view text = document_.textAt(written->at, written->size);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      *key = *written;
+      return true;
     }
-    *size = static_cast<std::uint32_t>(decoded.size() - first);
+    *key = Text{decodedPosition(), written->size};
+    // The written key may stand in decoded_, which grows: it is read again
+    // after.
+    std::string& decoded = document_.decoded_;
+    const std::size_t first = decoded.size();
+    decoded.resize(first + written->size);
+    const std::string_view source = document_.textAt(written->at, written->size);
+    std::transform(source.begin(), source.end(), decoded.begin() + static_cast<std::ptrdiff_t>(first),
+                   lowercaseByte);
     return true;
   }
 
@@ -294,8 +321,8 @@ class PlainDocument::Reader {
     } else {
       for (;;) {
         if (at_ == end_ || *at_ != '"') return false;
-        StoredMember member{};
-        if (!string(true, &member.key, &member.keySize)) return false;
+        PendingMember member{};
+        if (!key(&member.written, &member.key)) return false;
         // JsonCpp reads no comment between a key and its colon.
         skipBlanks();
         if (at_ == end_ || *at_ != ':') return false;
@@ -315,20 +342,41 @@ class PlainDocument::Reader {
   }
 
   // Moves the object's members from pending_ to the document in the order of
-  // their keys; false when two keys are alike.
+  // their lower-cased keys. Of keys alike once lower-cased only the one that
+  // key lower-casing keeps stays; false when two are alike as written.
   bool placeMembers(std::uint32_t object, std::size_t firstPending) {
-    const auto keyLess = [this](const StoredMember& a, const StoredMember& b) {
-      return document_.textAt(a.key, a.keySize) < document_.textAt(b.key, b.keySize);
+    const auto textOf = [this](Text text) { return document_.textAt(text.at, text.size); };
+    const auto keyLess = [&](const PendingMember& a, const PendingMember& b) {
+      return textOf(a.key) < textOf(b.key);
     };
     const auto begin = pending_.begin() + static_cast<std::ptrdiff_t>(firstPending);
-    if (!std::is_sorted(begin, pending_.end(), keyLess)) std::sort(begin, pending_.end(), keyLess);
-    for (auto it = begin; it != pending_.end() && it + 1 != pending_.end(); ++it) {
-      if (!keyLess(*it, *(it + 1))) return false;
+    if (!std::is_sorted(begin, pending_.end(), keyLess)) {
+      std::sort(begin, pending_.end(), keyLess);
     }
     Value& value = document_.values_[object];
     value.first = static_cast<std::uint32_t>(document_.members_.size());
-    value.count = static_cast<std::uint32_t>(pending_.end() - begin);
-    document_.members_.insert(document_.members_.end(), begin, pending_.end());
+    for (auto it = begin; it != pending_.end();) {
+      auto last = it + 1;
+      while (last != pending_.end() && !keyLess(*it, *last)) ++last;
+      auto kept = it;
+      if (last - it > 1) {
+        // Keys alike once lower-cased: normalizeKeys tells which stays, on
+        // an object of these keys alone.
+        Json::Value alike(Json::objectValue);
+        for (auto a = it; a != last; ++a) {
+          const std::string_view written = textOf(a->written);
+          const Json::Value* held = alike.find(written.data(), written.data() + written.size());
+          if (held != nullptr) return false;
+          alike[std::string(written)] = static_cast<Json::UInt>(a - it);
+        }
+        normalizeKeys(alike);
+        const std::string_view key = textOf(it->key);
+        kept = it + alike[std::string(key)].asUInt();
+      }
+      document_.members_.push_back(StoredMember{kept->key.at, kept->key.size, kept->value});
+      it = last;
+    }
+    value.count = static_cast<std::uint32_t>(document_.members_.size() - value.first);
     pending_.resize(firstPending);
     return true;
   }
@@ -336,7 +384,7 @@ class PlainDocument::Reader {
   PlainDocument& document_;
   const char* at_;
   const char* const end_;
-  std::vector<StoredMember> pending_;  // members of the objects being read
+  std::vector<PendingMember> pending_;  // members of the objects being read
   std::unique_ptr<Json::CharReader> numberReader_;
 };
 

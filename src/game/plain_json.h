@@ -1,9 +1,8 @@
 // A compact reading of plain JSON text, so that play can compile a game
 // without building a Json::Value document: every value a few words in one
 // array, an object's members sorted by their lower-cased keys. It reads only
-// text that the game reader (game/game_file.h) reads the same way and that
-// key lower-casing leaves without a collision; anything else it leaves to
-// them.
+// text that the game reader (game/game_file.h) reads the same way; anything
+// else it leaves to it.
 #ifndef GAME_PLAIN_JSON_H_
 #define GAME_PLAIN_JSON_H_
 
@@ -17,7 +16,8 @@
 #include <json/reader.h>
 
 // A document read from plain JSON text, read as JsonView (game/tree_shape.h)
-// reads a loaded Json::Value document: keys lower-cased, members in
+// reads a loaded Json::Value document: keys lower-cased in every object,
+// colliding ones as normalizeKeys (game/normalize.h) leaves them, members in
 // JsonCpp's order of them, numbers and booleans as JsonCpp's text of them.
 class PlainDocument {
  public:
@@ -84,7 +84,7 @@ class PlainDocument {
   // where the game reader skips them) and blanks and comments, with no
   // control byte in a string, no "\u" escape of NUL or of a surrogate, no
   // number the game reader refuses, nesting at most kMaxDepth deep, and no
-  // object with two keys alike once lower-cased; or when memory runs out.
+  // object with a key written twice; or when memory runs out.
   bool read(std::string_view text);
   // Frees what read made.
   void clear();
