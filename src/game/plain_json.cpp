@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
+#include <json/reader.h>
 #include <json/value.h>
 
 #include "game/game_file.h"

@@ -8,12 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <json/reader.h>
+#include "game/tree_shape.h"
 
 // A document read from plain JSON text, read as JsonView (game/tree_shape.h)
 // reads a loaded Json::Value document: keys lower-cased in every object,
@@ -67,14 +66,6 @@ class PlainDocument {
     Ref value_;
   };
 
-  template <typename Iterator>
-  struct Range {
-    Iterator first;
-    Iterator last;
-    Iterator begin() const { return first; }
-    Iterator end() const { return last; }
-  };
-
   PlainDocument();
   PlainDocument(const PlainDocument&) = delete;
   PlainDocument& operator=(const PlainDocument&) = delete;
@@ -107,11 +98,11 @@ class PlainDocument {
   }
   // The member of object under key, lower case, or null when there is none.
   Ref find(Ref object, std::string_view key) const;
-  Range<MemberIterator> members(Ref object) const {
+  ViewRange<MemberIterator> members(Ref object) const {
     return {MemberIterator(*this, object->first),
             MemberIterator(*this, object->first + object->count)};
   }
-  Range<ElementIterator> elements(Ref array) const {
+  ViewRange<ElementIterator> elements(Ref array) const {
     return {ElementIterator(array + 1), ElementIterator(array + array->extent)};
   }
 

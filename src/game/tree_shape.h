@@ -36,6 +36,16 @@ inline std::string_view memberKey(const Json::Value::const_iterator& it) {
   return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
+// The members or the elements of a value of a document view, for a
+// range-based for.
+template <typename Iterator>
+struct ViewRange {
+  Iterator first;
+  Iterator last;
+  Iterator begin() const { return first; }
+  Iterator end() const { return last; }
+};
+
 // A loaded document as the compiled tree reads it. Values are named by a
 // Ref; an object's members come in the order of its keys, as JsonCpp keeps
 // them. JsonView reads a Json::Value document; PlainDocument
@@ -78,14 +88,6 @@ class JsonView {
     Json::Value::const_iterator it_;
   };
 
-  template <typename Iterator>
-  struct Range {
-    Iterator first;
-    Iterator last;
-    Iterator begin() const { return first; }
-    Iterator end() const { return last; }
-  };
-
   // A null value at offset 0 that stands for a missing member.
   static Ref missing() {
     static const Json::Value kMissing;
@@ -119,10 +121,10 @@ class JsonView {
     return object->find(key.data(), key.data() + key.size());
   }
 
-  static Range<MemberIterator> members(Ref object) {
+  static ViewRange<MemberIterator> members(Ref object) {
     return {MemberIterator(object->begin()), MemberIterator(object->end())};
   }
-  static Range<ElementIterator> elements(Ref array) {
+  static ViewRange<ElementIterator> elements(Ref array) {
     return {ElementIterator(array->begin()), ElementIterator(array->end())};
   }
 };
