@@ -25,7 +25,8 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   // Loads the game file at path: a regular file, or a pipe or a device, read
-  // once. On failure returns false with the player's message in *err (see
+  // once. With Text::kDrop plain JSON is compiled without a document
+  // (loadPlainGame), to the same tree. On failure returns false with the player's message in *err (see
   // kLoadingMessages; a syntax error starts with kSyntaxErrorPrefix), and the
   // game is left empty.
   bool load(const std::string& path, std::string* err, Text text = Text::kDrop);
