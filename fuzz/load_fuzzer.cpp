@@ -1,5 +1,7 @@
 // Fuzz target: the bytes are a game file, run through the whole loading
-// sequence. A failed load must give one of the loading messages.
+// sequence. A failed load must give one of the loading messages, and play's
+// load, which reads plain JSON without a document, must give what loading
+// through the document gives: the same message, synonyms and compiled tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,8 @@
 
 #include <json/value.h>
 
+#include "game/command_tree.h"
+#include "game/game.h"
 #include "game/game_file.h"
 #include "game/normalize.h"
 
@@ -48,9 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Json::Value document;
   SynonymTable synonyms;
   std::string err;
-  if (loadGameText(text, &document, synonyms, &err)) {
+  const bool loads = loadGameText(text, &document, synonyms, &err);
+  if (loads) {
     if (!document.isObject() || !err.empty() || !keysLowered(document)) std::abort();
   } else if (!isLoadingMessage(err)) {
+    std::abort();
+  }
+  Game game;
+  std::string playErr;
+  if (game.loadBytes(text, &playErr) != loads || playErr != err) std::abort();
+  if (loads && (game.synonyms() != synonyms ||
+                game.tree().dump() !=
+                    CommandTree::ofDocument(document, CommandTree::Links::kDrop).dump())) {
     std::abort();
   }
   return 0;

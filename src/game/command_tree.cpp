@@ -1,8 +1,10 @@
 #include "game/command_tree.h"
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
+#include "game/plain_json.h"
 #include "game/tree_shape.h"
 
 std::uint64_t hashKey(std::string_view key) {
@@ -16,45 +18,48 @@ std::uint64_t hashKey(std::string_view key) {
 }
 
 // Makes the tree in one walk of the document: each node's members, then
-// their values, so that a node's members stand side by side.
+// their values, so that a node's members stand side by side. Document is a
+// view of the document as JsonView (game/tree_shape.h).
+template <typename Document>
 class CommandTree::Compiler {
  public:
-  Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
+  using Ref = typename Document::Ref;
+
+  Compiler(CommandTree& tree, const Document& document, bool links)
+      : tree_(tree), document_(document), links_(links) {}
 
   // Reserves room for the values under roots, counted over: what is never
   // written is never brought into memory, while growing would copy each
   // array and hold it twice for a moment.
-  void reserve(std::initializer_list<const Json::Value*> roots) {
+  void reserve(std::initializer_list<Ref> roots) {
     std::size_t objects = 0;
     std::size_t members = 0;
     std::size_t slots = 0;
     std::size_t values = 0;
     std::size_t bytes = 0;
-    std::vector<const Json::Value*> pending(roots);
+    std::vector<Ref> pending(roots);
+    std::string buffer;
     while (!pending.empty()) {
-      const Json::Value& value = *pending.back();
+      const Ref value = pending.back();
       pending.pop_back();
       ++values;
-      const char* begin = nullptr;
-      const char* end = nullptr;
-      if (value.isObject()) {
+      if (document_.isObject(value)) {
         ++objects;
-        members += value.size();
-        if (value.size() >= kHashedMembers) {
-          std::size_t size = 2;
-          while (size < 2 * static_cast<std::size_t>(value.size())) size *= 2;
-          slots += size;
+        const std::size_t size = document_.size(value);
+        members += size;
+        if (size >= kHashedMembers) {
+          std::size_t slotCount = 2;
+          while (slotCount < 2 * size) slotCount *= 2;
+          slots += slotCount;
         }
-        for (auto it = value.begin(); it != value.end(); ++it) {
-          bytes += memberKey(it).size();
-          pending.push_back(&*it);
+        for (const auto member : document_.members(value)) {
+          bytes += member.key.size();
+          pending.push_back(member.value);
         }
-      } else if (value.isArray()) {
-        for (const Json::Value& element : value) pending.push_back(&element);
-      } else if (value.getString(&begin, &end)) {
-        bytes += static_cast<std::size_t>(end - begin);
-      } else if (!value.isNull()) {
-        bytes += value.asString().size();
+      } else if (document_.isArray(value)) {
+        for (const Ref element : document_.elements(value)) pending.push_back(element);
+      } else {
+        bytes += document_.text(value, &buffer).size();
       }
     }
     tree_.arena_.reserve(bytes);
@@ -70,22 +75,26 @@ class CommandTree::Compiler {
     }
   }
 
-  TreeValue value(const Json::Value& value) {
-    return value.isObject() ? TreeValue::node(node(value)) : TreeValue::action(action(value));
+  TreeValue value(Ref value) {
+    return document_.isObject(value) ? TreeValue::node(node(value))
+                                     : TreeValue::action(action(value));
   }
 
-  std::uint32_t action(const Json::Value& value) {
+  std::uint32_t action(Ref value) {
     const std::uint32_t first = count(tree_.items_);
     item(value);
-    if (!value.isArray()) return first;
+    if (!document_.isArray(value)) return first;
     // Arrays inside arrays are walked with a stack: a game may nest them as
     // deep as its file allows.
+    using Elements = decltype(document_.elements(value).begin());
     struct Level {
       std::uint32_t item;
-      Json::Value::const_iterator next;
-      Json::Value::const_iterator end;
+      Elements next;
+      Elements end;
     };
-    std::vector<Level> levels{{first, value.begin(), value.end()}};
+    std::vector<Level> levels;
+    const auto elements = document_.elements(value);
+    levels.push_back(Level{first, elements.begin(), elements.end()});
     while (!levels.empty()) {
       Level& level = levels.back();
       if (level.next == level.end) {
@@ -93,11 +102,14 @@ class CommandTree::Compiler {
         levels.pop_back();
         continue;
       }
-      const Json::Value& element = *level.next;
+      const Ref element = *level.next;
       ++level.next;
       const std::uint32_t at = count(tree_.items_);
       item(element);
-      if (element.isArray()) levels.push_back({at, element.begin(), element.end()});
+      if (document_.isArray(element)) {
+        const auto inner = document_.elements(element);
+        levels.push_back(Level{at, inner.begin(), inner.end()});
+      }
     }
     return first;
   }
@@ -114,36 +126,37 @@ class CommandTree::Compiler {
     return at;
   }
 
-  void item(const Json::Value& value) {
+  // Keeps the link to the document's value where the tree keeps links.
+  void link(std::vector<const Json::Value*>& sources, Ref value) {
+    if constexpr (std::is_same_v<Ref, const Json::Value*>) {
+      if (links_) sources.push_back(value);
+    }
+  }
+
+  void item(Ref value) {
     ActionItem item{};
     item.size = 1;
-    item.isString = value.isString() ? 1 : 0;
-    item.start = static_cast<std::uint32_t>(value.getOffsetStart());
-    if (value.isArray()) {
+    item.isString = document_.isString(value) ? 1 : 0;
+    item.start = static_cast<std::uint32_t>(document_.start(value));
+    if (document_.isArray(value)) {
       item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kArray);
-    } else if (value.isObject()) {
+    } else if (document_.isObject(value)) {
       item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kObject);
     } else {
       // Numbers and booleans run as the JSON library's text of them, null
       // as the empty text.
       item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kText);
-      const char* begin = nullptr;
-      const char* end = nullptr;
-      if (value.getString(&begin, &end)) {
-        item.text = store(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-      } else {
-        item.text = store(value.asString());
-      }
+      item.text = store(document_.text(value, &buffer_));
       item.textSize = count(tree_.arena_) - item.text;
     }
     tree_.items_.push_back(item);
-    if (links_) tree_.itemSources_.push_back(&value);
+    link(tree_.itemSources_, value);
   }
 
-  std::uint32_t node(const Json::Value& object) {
+  std::uint32_t node(Ref object) {
     const std::uint32_t index = count(tree_.nodes_);
     tree_.nodes_.push_back(TreeNode{});
-    if (links_) tree_.nodeSources_.push_back(&object);
+    link(tree_.nodeSources_, object);
 
     // The overlays and the members that matching can read (no null one, no
     // reserved key) of this node first, side by side; then what they hold.
@@ -152,41 +165,41 @@ class CommandTree::Compiler {
     const std::size_t waitingMembers = memberValues_.size();
     const std::uint32_t firstOverlay = count(tree_.overlays_);
     const std::uint32_t firstMember = count(tree_.members_);
-    const Json::Value* status = nullptr;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      if (it->isNull()) continue;
-      const std::string_view key = memberKey(it);
-      if (key == kStatusKey) status = &*it;
-      if (isReservedKey(key)) continue;
-      tree_.members_.push_back(NodeMember{store(key), static_cast<std::uint32_t>(key.size()),
-                                          static_cast<std::uint32_t>(hashKey(key)),
+    Ref status = nullptr;
+    for (const auto member : document_.members(object)) {
+      if (document_.isNull(member.value)) continue;
+      if (member.key == kStatusKey) status = member.value;
+      if (isReservedKey(member.key)) continue;
+      tree_.members_.push_back(NodeMember{store(member.key),
+                                          static_cast<std::uint32_t>(member.key.size()),
+                                          static_cast<std::uint32_t>(hashKey(member.key)),
                                           TreeValue::none()});
-      memberValues_.push_back(&*it);
+      memberValues_.push_back(member.value);
     }
     if (status != nullptr) {
-      forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
+      forEachOverlay(document_, status, [&](Ref overlay, Json::ArrayIndex) {
         std::string text;
         Condition condition;
         NodeOverlay entry{};
-        entry.hasCondition = readCondition(overlay, &text, &condition);
+        entry.hasCondition = readCondition(document_, overlay, &text, &condition);
         entry.condition = store(condition.text);
         entry.conditionSize = static_cast<std::uint32_t>(condition.text.size());
         entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
         entry.split = condition.split;
         entry.substituted = condition.substituted;
         tree_.overlays_.push_back(entry);
-        if (links_) tree_.overlaySources_.push_back(&overlay);
-        overlayValues_.push_back(&overlay);
+        link(tree_.overlaySources_, overlay);
+        overlayValues_.push_back(overlay);
       });
     }
     const std::uint32_t overlayCount = count(tree_.overlays_) - firstOverlay;
     const std::uint32_t memberCount = count(tree_.members_) - firstMember;
     for (std::uint32_t i = 0; i < overlayCount; ++i) {
-      const std::uint32_t made = node(*overlayValues_[waitingOverlays + i]);
+      const std::uint32_t made = node(overlayValues_[waitingOverlays + i]);
       tree_.overlays_[firstOverlay + i].node = made;
     }
     for (std::uint32_t i = 0; i < memberCount; ++i) {
-      const TreeValue made = value(*memberValues_[waitingMembers + i]);
+      const TreeValue made = value(memberValues_[waitingMembers + i]);
       tree_.members_[firstMember + i].value = made;
     }
     overlayValues_.resize(waitingOverlays);
@@ -197,7 +210,7 @@ class CommandTree::Compiler {
     made.memberCount = memberCount;
     made.overlays = firstOverlay;
     made.overlayCount = overlayCount;
-    made.start = static_cast<std::uint32_t>(object.getOffsetStart());
+    made.start = static_cast<std::uint32_t>(document_.start(object));
     made.fallback = TreeValue::none();
     // "" is the least key: the default comes first when there is one.
     if (memberCount != 0 && tree_.members_[firstMember].keySize == 0) {
@@ -225,22 +238,30 @@ class CommandTree::Compiler {
   }
 
   CommandTree& tree_;
+  const Document& document_;
   const bool links_;
-  std::vector<const Json::Value*> overlayValues_;  // overlays waiting to be compiled
-  std::vector<const Json::Value*> memberValues_;   // member values waiting
+  std::string buffer_;             // the text of the value being compiled
+  std::vector<Ref> overlayValues_;  // overlays waiting to be compiled
+  std::vector<Ref> memberValues_;   // member values waiting
 };
 
-CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
-                         const Json::Value* end, Links links) {
-  static const Json::Value kMissing;
-  if (start == nullptr) start = &kMissing;
-  if (end == nullptr) end = &kMissing;
-  Compiler compiler(*this, links == Links::kKeep);
-  compiler.reserve({start, end, &root});
-  start_ = compiler.action(*start);
-  end_ = compiler.action(*end);
+template <typename Document>
+CommandTree::CommandTree(const Document& document, typename Document::Ref root,
+                         typename Document::Ref start, typename Document::Ref end, Links links) {
+  if (root == nullptr) root = document.missing();
+  if (start == nullptr) start = document.missing();
+  if (end == nullptr) end = document.missing();
+  Compiler<Document> compiler(*this, document, links == Links::kKeep);
+  compiler.reserve({start, end, root});
+  start_ = compiler.action(start);
+  end_ = compiler.action(end);
   root_ = compiler.value(root);
 }
+
+CommandTree::CommandTree() : CommandTree(JsonView(), nullptr, nullptr, nullptr, Links::kDrop) {}
+
+CommandTree::CommandTree(const Json::Value& root)
+    : CommandTree(JsonView(), &root, nullptr, nullptr, Links::kKeep) {}
 
 Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
   Condition condition;
@@ -254,14 +275,21 @@ Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
   return condition;
 }
 
-CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
-  const auto member = [&document](const char* key) -> const Json::Value* {
-    return document.isObject() ? document.find(key, key + std::char_traits<char>::length(key))
-                               : nullptr;
+template <typename Document>
+CommandTree CommandTree::ofRoot(const Document& document, typename Document::Ref object,
+                                Links links) {
+  const auto member = [&](std::string_view key) -> typename Document::Ref {
+    return document.isObject(object) ? document.find(object, key) : nullptr;
   };
-  static const Json::Value kMissing;
-  const Json::Value* game = member("game");
-  return CommandTree(game != nullptr ? *game : kMissing, member("start"), member("end"), links);
+  return CommandTree(document, member("game"), member("start"), member("end"), links);
+}
+
+CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
+  return ofRoot(JsonView(), &document, links);
+}
+
+CommandTree CommandTree::ofDocument(const PlainDocument& document) {
+  return ofRoot(document, document.root(), Links::kDrop);
 }
 
 const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
@@ -311,4 +339,35 @@ std::size_t CommandTree::memoryBytes() const {
          slots_.size() * sizeof(MemberSlot) + items_.size() * sizeof(ActionItem) +
          (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
              sizeof(const Json::Value*);
+}
+
+std::string CommandTree::dump() const {
+  std::string out;
+  const auto line = [&out](char kind, std::initializer_list<std::uint64_t> fields) {
+    out += kind;
+    for (const std::uint64_t field : fields) out += " " + std::to_string(field);
+    out += '\n';
+  };
+  const auto bits = [](TreeValue value) {
+    return value.isNone() ? std::uint64_t{0xffffffff}
+                          : (value.isNode() ? std::uint64_t{1} << 31 : 0) | value.index();
+  };
+  line('t', {bits(root_), start_, end_, nodeSources_.size(), overlaySources_.size(),
+             itemSources_.size()});
+  for (const TreeNode& n : nodes_) {
+    line('n', {n.members, n.memberCount, n.overlays, n.overlayCount, n.slots, n.slotCount,
+               n.start, bits(n.fallback)});
+  }
+  for (const NodeMember& m : members_) line('m', {m.key, m.keySize, m.hash, bits(m.value)});
+  for (const NodeOverlay& o : overlays_) {
+    line('o', {o.node, o.condition, o.conditionSize, o.nameSize, o.hasCondition, o.split,
+               o.substituted});
+  }
+  for (const MemberSlot& s : slots_) line('s', {s.hash, s.member});
+  for (const ActionItem& i : items_) {
+    line('i', {i.text, i.textSize, i.start, i.size, i.kindBits, i.isString});
+  }
+  line('a', {arena_.size()});
+  out.append(arena_.begin(), arena_.end());
+  return out;
 }

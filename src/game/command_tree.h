@@ -102,6 +102,7 @@ std::uint64_t hashKey(std::string_view key);
 constexpr std::uint32_t kHashedMembers = 16;
 
 class CommandTree;
+class PlainDocument;
 
 // An action item where an observer is told of it.
 class ActionRef {
@@ -138,13 +139,14 @@ class CommandTree {
   enum class Links { kDrop, kKeep };
 
   // The tree of no game: null as the command tree, "start" and "end".
-  CommandTree() : CommandTree(Json::Value(), nullptr, nullptr, Links::kDrop) {}
+  CommandTree();
   // The command tree root (the document's "game", of any kind), with links
   // kept; "start" and "end" missing.
-  explicit CommandTree(const Json::Value& root)
-      : CommandTree(root, nullptr, nullptr, Links::kKeep) {}
+  explicit CommandTree(const Json::Value& root);
   // The whole game of a loaded document (an object, or null).
   static CommandTree ofDocument(const Json::Value& document, Links links);
+  // The same of a plain document read for play, with no links.
+  static CommandTree ofDocument(const PlainDocument& document);
 
   CommandTree(CommandTree&&) = default;
   CommandTree& operator=(CommandTree&&) = default;
@@ -183,14 +185,26 @@ class CommandTree {
   // Forgets the links to the document, which may then go.
   void dropLinks();
 
+  // Every array of the tree, one value a line, and the arena's bytes, so
+  // that tests can compare two trees whole.
+  std::string dump() const;
+
   // Bytes the tree's values take, for measuring: room reserved beyond them
   // is never written, and never brought into memory.
   std::size_t memoryBytes() const;
 
  private:
+  template <typename Document>
   class Compiler;
-  CommandTree(const Json::Value& root, const Json::Value* start, const Json::Value* end,
-              Links links);
+  // Compiles the values of document named root, start and end; a null one
+  // is missing.
+  template <typename Document>
+  CommandTree(const Document& document, typename Document::Ref root,
+              typename Document::Ref start, typename Document::Ref end, Links links);
+  // The whole game of the document's object (of any kind).
+  template <typename Document>
+  static CommandTree ofRoot(const Document& document, typename Document::Ref object,
+                            Links links);
 
   std::vector<char> arena_;  // keys, texts and conditions
   std::vector<TreeNode> nodes_;

@@ -1,8 +1,11 @@
 #include "game/game.h"
 
+#include <exception>
 #include <utility>
 
 #include "game/game_file.h"
+#include "game/normalize.h"
+#include "game/plain_json.h"
 
 bool Game::load(const std::string& path, std::string* err, Text text) {
   clear();
@@ -11,6 +14,7 @@ bool Game::load(const std::string& path, std::string* err, Text text) {
     *err = kErrorOpening;
     return false;
   }
+  if (text == Text::kDrop && loadPlainGame(bytes, &tree_, synonyms_)) return true;
   if (!loadGameText(bytes, &document_, synonyms_, err)) {
     clear();
     return false;
@@ -26,6 +30,7 @@ bool Game::load(const std::string& path, std::string* err, Text text) {
 
 bool Game::loadBytes(std::string_view bytes, std::string* err, Text text) {
   clear();
+  if (text == Text::kDrop && loadPlainGame(bytes, &tree_, synonyms_)) return true;
   if (!loadGameText(bytes, &document_, synonyms_, err)) {
     clear();
     return false;
@@ -52,4 +57,31 @@ void Game::clear() {
   document_ = Json::Value();
   synonyms_.clear();
   std::string().swap(text_);
+}
+
+bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms) {
+  if (text.size() > kMaxGameFileBytes) return false;
+  try {
+    PlainDocument document;
+    if (!document.read(text)) return false;
+    // The synonym list is small: JsonCpp reads it from where it starts, and
+    // it is lower-cased and loaded as in a document of its own.
+    const PlainDocument::Ref list = document.find(document.root(), "synonyms");
+    if (list == nullptr) return false;
+    Json::Value small(Json::objectValue);
+    std::string err;
+    if (!parseGameText(text.substr(PlainDocument::start(list)), &small["synonyms"], &err)) {
+      return false;
+    }
+    normalizeKeys(small);
+    if (loadSynonyms(small, synonyms, &err)) {
+      *tree = CommandTree::ofDocument(document);
+      return true;
+    }
+  } catch (const std::exception&) {
+    // Out of memory: loading through JsonCpp gives the message.
+  }
+  synonyms.clear();
+  *tree = CommandTree();
+  return false;
 }

@@ -25,7 +25,8 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   // Loads the game file at path: a regular file, or a pipe or a device, read
-  // once. On failure returns false with the player's message in *err (see
+  // once. With Text::kDrop plain JSON is compiled without a document
+  // (loadPlainGame), to the same tree. On failure returns false with the player's message in *err (see
   // kLoadingMessages; a syntax error starts with kSyntaxErrorPrefix), and the
   // game is left empty.
   bool load(const std::string& path, std::string* err, Text text = Text::kDrop);
@@ -58,5 +59,14 @@ class Game {
   SynonymTable synonyms_;
   std::string text_;
 };
+
+// Loads text for play as Game::loadBytes does with Text::kDrop, without a
+// Json::Value document: reads plain JSON text itself, fills synonyms and
+// compiles *tree. Returns false, with *tree and synonyms empty, when the text
+// is not plain JSON (see PlainDocument::read), its synonym list is missing or
+// refused, or memory runs out: loading through JsonCpp then tells what it
+// makes of the text. Game loads through it first; tests call it to know
+// which way a text loads.
+bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms);
 
 #endif  // GAME_GAME_H_

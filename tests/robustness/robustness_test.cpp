@@ -395,8 +395,9 @@ TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
 
 TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
   // Empty values take the most memory for their bytes: some fifty times the
-  // 10 MB of these files. Loaded, they play; where memory runs out first,
-  // the load ends in the opening error instead of an abort.
+  // 10 MB of these files in a JsonCpp document, ten times read for play.
+  // Loaded, they play; where memory runs out first, the load ends in the
+  // opening error instead of an abort.
   const std::size_t kBytes = 10 * 1000 * 1000;
   for (const std::string value : {"0", "\"\""}) {
     SCOPED_TRACE(value);
@@ -419,7 +420,7 @@ TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
     RunSetup setup;
     setup.args = {"game.json"};
     setup.stdinPath = dir / "stdin";
-    setup.addressSpaceBytes = rlim_t{300} << 20;
+    setup.addressSpaceBytes = rlim_t{80} << 20;
     const RunResult starved = runThicket(dir, setup);
     expectExit(starved, 1);
     EXPECT_EQ("", shown(starved.out));
