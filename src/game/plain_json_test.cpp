@@ -273,7 +273,12 @@ TEST(PlainGame, LoadsEveryGameOfTheSourcesAsThroughADocument) {
 TEST(PlainGame, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
   std::size_t plain = 0;
   std::size_t files = 0;
-  for (const fs::path& path : filesUnder(fs::path(THICKET_SOURCE_DIR) / "tests/json-suite", true)) {
+  const fs::path corpus = JSON_TEST_SUITE;
+  if (!fs::is_directory(corpus)) {
+    GTEST_SKIP() << "The JSON test suite is not at " << corpus
+                 << "; put a copy of its test_parsing folder there to run this test.";
+  }
+  for (const fs::path& path : filesUnder(corpus, true)) {
     SCOPED_TRACE(path.string());
     const std::string text = fileText(path);
     const bool valid = path.filename().string().rfind("y_", 0) == 0;
