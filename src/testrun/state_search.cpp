@@ -194,6 +194,9 @@ class StateSearch : public SearchedStates {
   // name added), and in probeValues_ what it holds; false when a name or a
   // value is new to the pools, so that no state kept holds the same.
   bool probe(const VariableTable& variables, const VariableTable& from);
+  // Sets again in variables the values that the last play changed, as from
+  // has them; false when that cannot make them the same as from.
+  bool putBack(VariableTable* variables, const VariableTable& from) const;
   // The state kept whose variables the probe holds, or kNone.
   std::uint32_t findProbe(std::uint32_t hash);
   // Whether state id holds the probe's variables.
@@ -274,6 +277,9 @@ class StateSearch : public SearchedStates {
   std::vector<std::pair<std::string_view, std::string_view>> probeText_;
   std::vector<std::uint32_t> probeValues_;
   std::size_t probeSet_ = 0;  // names set in probeValues_ but "remainder"
+  bool probed_ = false;       // the probe is of the last play
+  // The state whose variables the session holds between plays, or kNone.
+  std::uint32_t holding_ = kNone;
   std::vector<std::uint32_t> marks_;  // by name: the mark of the last walk that met it
   std::uint32_t mark_ = 0;
 
@@ -325,10 +331,12 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   if (session_ == nullptr || session_->console.inputEnded()) {
     session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.game);
     session_->observer = &watcher_;
+    holding_ = kNone;
   }
   Session& session = *session_;
   session.running = true;
-  session.variables = from;
+  if (start || holding_ != parent) session.variables = from;
+  probed_ = false;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
   playing_ = {parent, step};
@@ -351,7 +359,20 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
       seen.depth = depth;
     }
   }
-  return reach(session, parent, from, *step);
+  const std::uint32_t to = reach(session, parent, from, *step);
+  // The next play from parent starts from the variables put back.
+  holding_ = putBack(&session.variables, from) ? parent : kNone;
+  return to;
+}
+
+bool StateSearch::putBack(VariableTable* variables, const VariableTable& from) const {
+  if (!probed_) return false;
+  for (const auto& [name, value] : probeText_) {
+    const std::string* before = from.find(name);
+    if (before == nullptr || !variables->set(name, *before)) return false;
+  }
+  // The same entries; the same bytes too, unless a value's storage grew.
+  return variables->bytes() == from.bytes();
 }
 
 bool StateSearch::probe(const VariableTable& variables, const VariableTable& from) {
@@ -376,6 +397,7 @@ bool StateSearch::probe(const VariableTable& variables, const VariableTable& fro
     probe_.push_back(change);
     probeText_.emplace_back(name, value);
   }
+  probed_ = true;
   if (!known) return false;
   for (const Change& change : probe_) {
     if (change.name >= probeValues_.size()) probeValues_.resize(change.name + 1, kNone);
