@@ -609,7 +609,8 @@ void StateSearch::next(std::uint32_t id, std::vector<std::uint32_t>* to) const {
     }
     to->push_back(before);
   }
-  for (std::uint32_t child = firstChildOf(id); child < states_.size() && states_[child].parent == id;
+  const auto last = static_cast<std::uint32_t>(states_.size());
+  for (std::uint32_t child = firstChildOf(id); child < last && states_[child].parent == id;
        ++child) {
     to->push_back(child);
   }
