@@ -134,7 +134,6 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
     leaves_[line] = kept;
     return tree[kept].choice;
   }
-  matched_ = true;
   leaves_[line] = kUnknown;
   recorder_.tests.clear();
   WorkBudget budget;
@@ -145,6 +144,13 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
   }
   const Choice choice{tree_.source(match.value), budget.spent()};
   keepChoice(line, recorder_.tests, choice);
+  // Walked again, the tree finds the choice kept, and notes in tested_ the
+  // overlays it depends on.
+  const std::uint32_t leaf = walk(choices_[line], variables);
+  if (leaf != kUnknown && choices_[line][leaf].choice.chosen == choice.chosen &&
+      choices_[line][leaf].choice.cost == choice.cost) {
+    leaves_[line] = leaf;
+  }
   return choice;
 }
 
@@ -226,7 +232,6 @@ void LineGroups::group(const VariableTable& variables) {
       return;
     }
   }
-  matched_ = false;
   const std::size_t count = lines_.size();
   leaves_.resize(count);
   leaders_.resize(count);
@@ -241,5 +246,9 @@ void LineGroups::group(const VariableTable& variables) {
     if (chosen != &kNoAction && readsRemainder(*chosen)) continue;
     leaders_[c] = firstChoosing_.emplace(chosen, c).first->second;
   }
-  if (!matched_ && count > 0) keepGrouping();
+  // A grouping is kept when every line's choice is, so that the tests of
+  // their walks are all in tested_.
+  if (count > 0 && std::find(leaves_.begin(), leaves_.end(), kUnknown) == leaves_.end()) {
+    keepGrouping();
+  }
 }

@@ -74,7 +74,7 @@ class LineGroups {
   // A whole grouping, remembered in the same way: the overlays that the
   // walks of all lines' trees tested, each the first time, make a tree
   // whose leaves hold what every line chose. It stands for a grouping
-  // where no line was matched anew.
+  // where every line's choice was kept in its tree.
   struct Grouping {
     std::vector<std::uint32_t> leaders;
     std::vector<std::uint64_t> costs;
@@ -135,7 +135,8 @@ class LineGroups {
   // variables, as its matching did, and counts them.
   void reportAgain(std::uint32_t line, const VariableTable& variables);
   // The choice of line that holds in variables, made now if none kept does.
-  // Its node in the tree of line goes to leaves_.
+  // Its node in the tree of line goes to leaves_, kUnknown when it is not
+  // kept there.
   Choice choiceOf(std::uint32_t line, const VariableTable& variables, std::uint64_t valueBytes);
   // Keeps choice in the tree of line at the end of the tests made.
   void keepChoice(std::uint32_t line, const Tests& tests, const Choice& choice);
@@ -158,7 +159,6 @@ class LineGroups {
   std::uint64_t grouping_ = 0;
   std::size_t bytes_ = 0;
   Tests tested_;        // by this grouping, each overlay the first time
-  bool matched_ = false;  // this grouping matched a line anew
   std::vector<std::uint32_t> leaves_;  // by line, its node in its tree, or kUnknown
   Tests path_;                         // scratch of reportAgain
   std::vector<GroupingNode> groupingTree_;
