@@ -157,15 +157,21 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
 void LineGroups::keepChoice(std::uint32_t line, const Tests& tests, const Choice& choice) {
   std::vector<ChoiceNode>& tree = choices_[line];
   const std::size_t before = tree.size();
-  // Nodes to be counted are kept even past kMaxChoiceNodes.
+  // Nodes to be counted are kept even past kMaxChoiceNodes; the others
+  // while what is kept beyond the counted nodes allows.
   const bool counts = countedNodes_[line] + tests.size() + 1 <= kMaxCountedNodes;
-  const std::uint32_t at = extend(&tree, tests, counts ? SIZE_MAX : kMaxChoiceNodes);
+  const std::size_t most = counts                        ? SIZE_MAX
+                           : extraBytes_ < kMaxExtraBytes ? kMaxChoiceNodes
+                                                          : 0;
+  const std::uint32_t at = extend(&tree, tests, most);
   if (at != kUnknown && tree[at].overlay == kUnknown) {
     tree[at].overlay = kChosen;
     tree[at].choice = choice;
   }
   count(line, tests);
-  bytes_ += (tree.size() - before) * sizeof(ChoiceNode);
+  const std::size_t added = (tree.size() - before) * sizeof(ChoiceNode);
+  bytes_ += added;
+  if (!counts) extraBytes_ += added;
 }
 
 void LineGroups::count(std::uint32_t line, const Tests& tests) {
@@ -200,8 +206,9 @@ void LineGroups::reportAgain(std::uint32_t line, const VariableTable& variables)
 }
 
 void LineGroups::keepGrouping() {
-  if (groupings_.size() >= kMaxGroupings) return;
-  const std::size_t before = groupingTree_.size();
+  if (groupings_.size() >= kMaxGroupings || extraBytes_ >= kMaxExtraBytes) return;
+  const std::size_t before = bytes_;
+  const std::size_t nodes = groupingTree_.size();
   const std::uint32_t at = extend(&groupingTree_, tested_, kMaxGroupingNodes);
   if (at != kUnknown && groupingTree_[at].overlay == kUnknown) {
     groupingTree_[at].overlay = kChosen;
@@ -211,7 +218,8 @@ void LineGroups::keepGrouping() {
     bytes_ += sizeof(Grouping) + (leaders_.size() + leaves_.size()) * sizeof(std::uint32_t) +
               matchCosts_.size() * sizeof(std::uint64_t);
   }
-  bytes_ += (groupingTree_.size() - before) * sizeof(GroupingNode);
+  bytes_ += (groupingTree_.size() - nodes) * sizeof(GroupingNode);
+  extraBytes_ += bytes_ - before;
 }
 
 void LineGroups::group(const VariableTable& variables) {

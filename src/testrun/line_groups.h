@@ -88,6 +88,9 @@ class LineGroups {
   };
   // Groupings remembered at most.
   static constexpr std::size_t kMaxGroupings = 4096;
+  // Bytes that choices past the counted nodes and whole groupings take at
+  // most, all lines together.
+  static constexpr std::size_t kMaxExtraBytes = std::size_t{64} << 20;
   struct OverlayTest {
     std::string text;  // what condition's views point into
     Condition condition;
@@ -163,6 +166,7 @@ class LineGroups {
   Tests path_;                         // scratch of reportAgain
   std::vector<GroupingNode> groupingTree_;
   std::vector<Grouping> groupings_;
+  std::size_t extraBytes_ = 0;  // past the counted nodes, and in groupings
   std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
   std::vector<std::uint32_t> leaders_;
   std::vector<std::uint64_t> matchCosts_;
