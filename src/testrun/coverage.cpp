@@ -90,14 +90,32 @@ void Coverage::addAction(const Json::Value& value) {
   }
 }
 
+namespace {
+constexpr std::uint32_t kUnseen = UINT32_MAX;      // a number not met yet
+constexpr std::uint32_t kNoItem = UINT32_MAX - 1;  // a value that is no item
+}  // namespace
+
+std::uint32_t Coverage::itemAt(std::vector<std::uint32_t>* byIndex, std::uint32_t index,
+                               const std::unordered_map<const Json::Value*, std::size_t>& byValue,
+                               const Json::Value* value) {
+  if (index >= byIndex->size()) byIndex->resize(std::size_t{index} + 1, kUnseen);
+  std::uint32_t& item = (*byIndex)[index];
+  if (item == kUnseen) {
+    const auto it = byValue.find(value);
+    item = it != byValue.end() ? static_cast<std::uint32_t>(it->second) : kNoItem;
+  }
+  return item;
+}
+
 void Coverage::actionRun(const ActionRef& action) {
-  const auto it = actions_.find(action.source());
-  if (it != actions_.end()) ++items_[it->second].hits;
+  const std::uint32_t item = itemAt(&itemsByAction_, action.index(), actions_, action.source());
+  if (item != kNoItem) ++items_[item].hits;
 }
 
 void Coverage::overlayTested(const OverlayRef& overlay, bool active) {
-  const auto it = overlays_.find(overlay.source());
-  if (it != overlays_.end()) ++items_[it->second + (active ? 0 : 1)].hits;
+  const std::uint32_t item =
+      itemAt(&itemsByOverlay_, overlay.index(), overlays_, overlay.source());
+  if (item != kNoItem) ++items_[item + (active ? 0 : 1)].hits;
 }
 
 std::size_t Coverage::covered() const {

@@ -32,7 +32,8 @@ class Coverage : public PlayObserver {
   // document order.
   Coverage(const Json::Value& document, const SynonymTable& synonyms);
 
-  // Counted by the document's value: the tree played must keep its links.
+  // Counted by the document's value: the tree played must keep its links,
+  // and every play observed must be of the same tree.
   void actionRun(const ActionRef& action) override;
   void overlayTested(const OverlayRef& overlay, bool active) override;
   void boundReached(Bound) override {}
@@ -61,9 +62,18 @@ class Coverage : public PlayObserver {
 
   std::vector<PathStep> chain_;  // while the items are listed
 
+  // The item of the tree's value numbered index, whose document value is
+  // value: looked up in byValue the first time, then kept in byIndex.
+  static std::uint32_t itemAt(std::vector<std::uint32_t>* byIndex, std::uint32_t index,
+                              const std::unordered_map<const Json::Value*, std::size_t>& byValue,
+                              const Json::Value* value);
+
   std::vector<CoverageItem> items_;
   std::unordered_map<const Json::Value*, std::size_t> actions_;   // value to item
   std::unordered_map<const Json::Value*, std::size_t> overlays_;  // to its kActive item
+  // By the tree's numbers of action items and overlays, as met in play.
+  std::vector<std::uint32_t> itemsByAction_;
+  std::vector<std::uint32_t> itemsByOverlay_;
 };
 
 #endif  // TESTRUN_COVERAGE_H_

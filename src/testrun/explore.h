@@ -36,10 +36,18 @@ struct ExploreOptions {
   std::vector<WalkthroughFile> before;
 };
 
+// What the search of every state held when it ended, for measuring it.
+struct SearchMemory {
+  std::size_t states = 0;
+  std::size_t stateBytes = 0;   // the states themselves: steps, changes, ways, index
+  std::size_t sharedBytes = 0;  // what they share: names, values, choices remembered
+};
+
 struct ExploreReport {
   std::string text;                    // the report, line by line
   std::vector<WalkthroughFile> files;  // named in text
   bool problems = false;               // a runaway or a soft-lock was found
+  SearchMemory memory;                 // of the search of every state, when one ran
 };
 
 // Lines the search tries from one state at most: each command once, then

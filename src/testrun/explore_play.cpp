@@ -24,11 +24,26 @@ void Watcher::start(const Session* session) {
   bounds.clear();
 }
 
+Watcher::ItemKind Watcher::kindOf(const ActionRef& item) {
+  if (item.index() >= kinds_.size()) kinds_.resize(std::size_t{item.index()} + 1);
+  ItemKind& kind = kinds_[item.index()];
+  if (kind == ItemKind::kUnseen) {
+    const GameNode* action = item.source();
+    Directive directive;
+    kind = action == nullptr               ? ItemKind::kOther
+           : isEndingAction(*action)       ? ItemKind::kEnding
+           : action->isString() && parseDirective(action->asString(), &directive) &&
+                   directive.letter == kPauseLetter
+               ? ItemKind::kPause
+               : ItemKind::kOther;
+  }
+  return kind;
+}
+
 void Watcher::actionRun(const ActionRef& ran) {
   coverage_.actionRun(ran);
-  const GameNode* action = ran.source();
-  if (ending == nullptr && session_->running && action != nullptr && isEndingAction(*action)) {
-    ending = action;
+  if (ending == nullptr && session_->running && kindOf(ran) == ItemKind::kEnding) {
+    ending = ran.source();
   }
 }
 
@@ -45,7 +60,5 @@ void Watcher::textPrinting(const ActionRef& ran, std::string_view text,
   if (ran.source() == nullptr) return;
   const GameNode& action = *ran.source();
   if (checks != nullptr) checks->check(action, text, variables, where);
-  Directive directive;
-  pausing = action.isString() && parseDirective(action.asString(), &directive) &&
-            directive.letter == kPauseLetter;
+  pausing = kindOf(ran) == ItemKind::kPause;
 }

@@ -86,8 +86,13 @@ class Watcher : public PlayObserver {
   std::uint64_t lineSpent = 0;       // the work of the last line played
 
  private:
+  // What an action item is to the watcher, found once by its number.
+  enum class ItemKind : std::uint8_t { kUnseen, kOther, kEnding, kPause };
+  ItemKind kindOf(const ActionRef& item);
+
   Coverage& coverage_;
   const Session* session_ = nullptr;
+  std::vector<ItemKind> kinds_;  // by the tree's number of the item
 };
 
 #endif  // TESTRUN_EXPLORE_PLAY_H_

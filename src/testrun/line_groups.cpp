@@ -39,6 +39,17 @@ bool mayReadRemainder(const GameNode& action, bool throughCommands) {
          directive.letter == kCommandLetter;
 }
 
+// Whether a choice whose matching cost cost, measured in a state with the
+// same overlays active, holds in one whose values take valueBytes. Longer
+// values cost more to compare: each unit of the cost at most one condition
+// of at most valueBytes. Within the budget, the same tests make the same
+// choice.
+bool withinBudget(std::uint64_t cost, std::uint64_t valueBytes) {
+  return cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) < WorkBudget::kUnitsPerLine;
+}
+
+// Nodes of the tree of groupings at most.
+constexpr std::size_t kMaxGroupingNodes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -46,7 +57,7 @@ LineGroups::LineGroups(const CommandTree& tree, const SynonymTable& synonyms,
                        const std::vector<std::string>& lines,
                        const std::vector<const GameNode*>& overlays, OverlayObserver& observer)
     : tree_(tree), synonyms_(synonyms), lines_(lines), observer_(observer),
-      choices_(lines.size()) {
+      choices_(lines.size()), countedNodes_(lines.size(), 0) {
   scratch_.overlayObserver = &recorder_;
   // A condition that names the remainder makes the lines that a c: runs
   // depend on it.
@@ -79,28 +90,51 @@ bool LineGroups::overlayActive(std::uint32_t n, const VariableTable& variables) 
     WorkBudget budget;
     test.active = test.readable && conditionHolds(variables, test.condition, &name, budget);
     test.testedIn = grouping_;
+    tested_.emplace_back(n, test.active);
   }
   return test.active;
+}
+
+template <typename Node>
+std::uint32_t LineGroups::walk(const std::vector<Node>& tree, const VariableTable& variables) {
+  for (std::uint32_t at = tree.empty() ? kUnknown : 0; at != kUnknown;) {
+    const Node& node = tree[at];
+    if (node.overlay == kChosen) return at;
+    if (node.overlay == kUnknown) break;
+    at = node.next[overlayActive(node.overlay, variables) ? 1 : 0];
+  }
+  return kUnknown;
+}
+
+template <typename Node>
+std::uint32_t LineGroups::extend(std::vector<Node>* tree, const Tests& tests,
+                                 std::size_t maxNodes) {
+  if (tree->size() + tests.size() + 1 > maxNodes) return kUnknown;
+  if (tree->empty()) tree->emplace_back();
+  std::uint32_t at = 0;
+  for (const auto& [overlay, active] : tests) {
+    if ((*tree)[at].overlay == kUnknown) (*tree)[at].overlay = overlay;
+    if ((*tree)[at].overlay != overlay) return kUnknown;  // not a test made here
+    const std::uint32_t side = active ? 1 : 0;
+    if ((*tree)[at].next[side] == kUnknown) {
+      (*tree)[at].next[side] = static_cast<std::uint32_t>(tree->size());
+      tree->emplace_back();  // moves the nodes: (*tree)[at] is read again below
+    }
+    at = (*tree)[at].next[side];
+  }
+  return at;
 }
 
 LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable& variables,
                                           std::uint64_t valueBytes) {
   const std::vector<ChoiceNode>& tree = choices_[line];
-  for (std::uint32_t at = tree.empty() ? kUnknown : 0; at != kUnknown;) {
-    const ChoiceNode& node = tree[at];
-    if (node.overlay == kChosen) {
-      // Longer values cost more to compare: each unit of the cost at most
-      // one condition of at most valueBytes. Within the budget, the same
-      // tests make the same choice.
-      if (node.choice.cost * (1 + valueBytes / WorkBudget::kBytesPerUnit) <
-          WorkBudget::kUnitsPerLine) {
-        return node.choice;
-      }
-      break;
-    }
-    if (node.overlay == kUnknown) break;
-    at = node.next[overlayActive(node.overlay, variables) ? 1 : 0];
+  const std::uint32_t kept = walk(tree, variables);
+  if (kept != kUnknown && withinBudget(tree[kept].choice.cost, valueBytes)) {
+    if (!tree[kept].counted) reportAgain(line, variables);
+    leaves_[line] = kept;
+    return tree[kept].choice;
   }
+  leaves_[line] = kUnknown;
   recorder_.tests.clear();
   WorkBudget budget;
   const MatchResult match = matchLine(tree_, synonyms_, variables,
@@ -110,40 +144,104 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
   }
   const Choice choice{tree_.source(match.value), budget.spent()};
   keepChoice(line, recorder_.tests, choice);
+  // Walked again, the tree finds the choice kept, and notes in tested_ the
+  // overlays it depends on.
+  const std::uint32_t leaf = walk(choices_[line], variables);
+  if (leaf != kUnknown && choices_[line][leaf].choice.chosen == choice.chosen &&
+      choices_[line][leaf].choice.cost == choice.cost) {
+    leaves_[line] = leaf;
+  }
   return choice;
 }
 
-void LineGroups::keepChoice(std::uint32_t line,
-                             const std::vector<std::pair<std::uint32_t, bool>>& tests,
-                             const Choice& choice) {
+void LineGroups::keepChoice(std::uint32_t line, const Tests& tests, const Choice& choice) {
   std::vector<ChoiceNode>& tree = choices_[line];
-  if (tree.size() + tests.size() + 1 > kMaxChoiceNodes) return;
   const std::size_t before = tree.size();
-  if (tree.empty()) tree.emplace_back();
-  std::uint32_t at = 0;
-  for (const auto& [overlay, active] : tests) {
-    if (tree[at].overlay == kUnknown) tree[at].overlay = overlay;
-    if (tree[at].overlay != overlay) break;  // not a test made here: keep nothing
-    const std::uint32_t side = active ? 1 : 0;
-    if (tree[at].next[side] == kUnknown) {
-      tree[at].next[side] = static_cast<std::uint32_t>(tree.size());
-      tree.emplace_back();  // moves the nodes: tree[at] is read again below
-    }
-    at = tree[at].next[side];
-  }
-  if (tree[at].overlay == kUnknown) {
+  // Nodes to be counted are kept even past kMaxChoiceNodes; the others
+  // while what is kept beyond the counted nodes allows.
+  const bool counts = countedNodes_[line] + tests.size() + 1 <= kMaxCountedNodes;
+  const std::size_t most = counts                        ? SIZE_MAX
+                           : extraBytes_ < kMaxExtraBytes ? kMaxChoiceNodes
+                                                          : 0;
+  const std::uint32_t at = extend(&tree, tests, most);
+  if (at != kUnknown && tree[at].overlay == kUnknown) {
     tree[at].overlay = kChosen;
     tree[at].choice = choice;
   }
-  bytes_ += (tree.size() - before) * sizeof(ChoiceNode);
+  count(line, tests);
+  const std::size_t added = (tree.size() - before) * sizeof(ChoiceNode);
+  bytes_ += added;
+  if (!counts) extraBytes_ += added;
+}
+
+void LineGroups::count(std::uint32_t line, const Tests& tests) {
+  std::vector<ChoiceNode>& tree = choices_[line];
+  std::size_t& counted = countedNodes_[line];
+  if (tree.empty() || counted + tests.size() + 1 > kMaxCountedNodes) return;
+  // The root, then each node a test leads to, up to a node that tests
+  // another overlay.
+  std::uint32_t at = 0;
+  for (std::size_t i = 0; at != kUnknown; ++i) {
+    if (!tree[at].counted) {
+      tree[at].counted = true;
+      ++counted;
+    }
+    if (i == tests.size() || tree[at].overlay != tests[i].first) break;
+    at = tree[at].next[tests[i].second ? 1 : 0];
+  }
+}
+
+void LineGroups::reportAgain(std::uint32_t line, const VariableTable& variables) {
+  const std::vector<ChoiceNode>& tree = choices_[line];
+  path_.clear();
+  for (std::uint32_t at = 0; tree[at].overlay != kChosen;) {
+    const bool active = overlayActive(tree[at].overlay, variables);
+    path_.emplace_back(tree[at].overlay, active);
+    at = tree[at].next[active ? 1 : 0];
+  }
+  for (const auto& [n, active] : path_) {
+    observer_.overlayTested(OverlayRef(tree_, overlays_[n].index), active);
+  }
+  count(line, path_);
+}
+
+void LineGroups::keepGrouping() {
+  if (groupings_.size() >= kMaxGroupings || extraBytes_ >= kMaxExtraBytes) return;
+  const std::size_t before = bytes_;
+  const std::size_t nodes = groupingTree_.size();
+  const std::uint32_t at = extend(&groupingTree_, tested_, kMaxGroupingNodes);
+  if (at != kUnknown && groupingTree_[at].overlay == kUnknown) {
+    groupingTree_[at].overlay = kChosen;
+    groupingTree_[at].grouping = static_cast<std::uint32_t>(groupings_.size());
+    const std::uint64_t maxCost = *std::max_element(matchCosts_.begin(), matchCosts_.end());
+    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost});
+    bytes_ += sizeof(Grouping) + (leaders_.size() + leaves_.size()) * sizeof(std::uint32_t) +
+              matchCosts_.size() * sizeof(std::uint64_t);
+  }
+  bytes_ += (groupingTree_.size() - nodes) * sizeof(GroupingNode);
+  extraBytes_ += bytes_ - before;
 }
 
 void LineGroups::group(const VariableTable& variables) {
   // Every line that chooses an object prints "..." and changes nothing.
   static const GameNode kNoAction(Json::objectValue);
   ++grouping_;
+  tested_.clear();
   const std::uint64_t valueBytes = variables.bytes();
+  const std::uint32_t kept = walk(groupingTree_, variables);
+  if (kept != kUnknown) {
+    const Grouping& grouping = groupings_[groupingTree_[kept].grouping];
+    if (withinBudget(grouping.maxCost, valueBytes)) {
+      leaders_ = grouping.leaders;
+      matchCosts_ = grouping.costs;
+      for (std::uint32_t c = 0; c < lines_.size(); ++c) {
+        if (!choices_[c][grouping.leaves[c]].counted) reportAgain(c, variables);
+      }
+      return;
+    }
+  }
   const std::size_t count = lines_.size();
+  leaves_.resize(count);
   leaders_.resize(count);
   matchCosts_.resize(count);
   firstChoosing_.clear();
@@ -155,5 +253,10 @@ void LineGroups::group(const VariableTable& variables) {
     const GameNode* chosen = choice.chosen->isObject() ? &kNoAction : choice.chosen;
     if (chosen != &kNoAction && readsRemainder(*chosen)) continue;
     leaders_[c] = firstChoosing_.emplace(chosen, c).first->second;
+  }
+  // A grouping is kept when every line's choice is, so that the tests of
+  // their walks are all in tested_.
+  if (count > 0 && std::find(leaves_.begin(), leaves_.end(), kUnknown) == leaves_.end()) {
+    keepGrouping();
   }
 }

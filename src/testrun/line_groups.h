@@ -59,15 +59,45 @@ class LineGroups {
     std::uint32_t overlay = kUnknown;  // tested here
     std::uint32_t next[2] = {kUnknown, kUnknown};  // by the result
     Choice choice{nullptr, 0};
+    bool counted = false;  // among the counted nodes of its line
   };
   // Nodes kept for one line at most; past them a line is matched anew.
-  static constexpr std::size_t kMaxChoiceNodes = 4096;
+  static constexpr std::size_t kMaxChoiceNodes = 1 << 16;
+  // Coverage counts the overlays that grouping's matching tests. A line is
+  // counted as matched anew unless its choice is among the first nodes of
+  // its tree, at most kMaxCountedNodes, as the tests of the matchings that
+  // made them came (see count); a choice past them reports its tests again.
+  static constexpr std::size_t kMaxCountedNodes = 4096;
+  // Overlays tested, each with what it tested, in the order tested.
+  using Tests = std::vector<std::pair<std::uint32_t, bool>>;
+
+  // A whole grouping, remembered in the same way: the overlays that the
+  // walks of all lines' trees tested, each the first time, make a tree
+  // whose leaves hold what every line chose. It stands for a grouping
+  // where every line's choice was kept in its tree.
+  struct Grouping {
+    std::vector<std::uint32_t> leaders;
+    std::vector<std::uint64_t> costs;
+    std::vector<std::uint32_t> leaves;  // each line's node in its tree
+    std::uint64_t maxCost;
+  };
+  struct GroupingNode {
+    std::uint32_t overlay = kUnknown;  // tested here, or kChosen
+    std::uint32_t next[2] = {kUnknown, kUnknown};  // by the result
+    std::uint32_t grouping = kUnknown;  // in groupings_, at a leaf
+  };
+  // Groupings remembered at most.
+  static constexpr std::size_t kMaxGroupings = 4096;
+  // Bytes that choices past the counted nodes and whole groupings take at
+  // most, all lines together.
+  static constexpr std::size_t kMaxExtraBytes = std::size_t{64} << 20;
   struct OverlayTest {
     std::string text;  // what condition's views point into
     Condition condition;
     bool readable = false;       // it has a condition
     std::uint64_t testedIn = 0;  // the grouping that last tested it
     bool active = false;         // what it tested there
+    std::uint32_t index = kUnknown;  // the tree's number of it, once a matching tested it
   };
   // Notes the overlays a line's matching tests, and tells the observer.
   class TestRecorder : public OverlayObserver {
@@ -75,9 +105,11 @@ class LineGroups {
     explicit TestRecorder(LineGroups& groups) : groups_(groups) {}
     void overlayTested(const OverlayRef& overlay, bool active) override {
       groups_.observer_.overlayTested(overlay, active);
-      tests.emplace_back(groups_.overlayNumber(*overlay.source()), active);
+      const std::uint32_t n = groups_.overlayNumber(*overlay.source());
+      groups_.overlays_[n].index = overlay.index();
+      tests.emplace_back(n, active);
     }
-    std::vector<std::pair<std::uint32_t, bool>> tests;
+    Tests tests;
 
    private:
     LineGroups& groups_;
@@ -85,13 +117,32 @@ class LineGroups {
 
   // The number of overlay in overlays_, given on first sight.
   std::uint32_t overlayNumber(const GameNode& overlay);
-  // Whether overlay number n is active in variables, tested once a grouping.
+  // Whether overlay number n is active in variables, tested once a grouping
+  // and noted in tested_ then.
   bool overlayActive(std::uint32_t n, const VariableTable& variables);
+  // The node where a walk of tree from its root ends, by the overlays as
+  // variables have them: one that holds a choice, or kUnknown.
+  template <typename Node>
+  std::uint32_t walk(const std::vector<Node>& tree, const VariableTable& variables);
+  // Adds the nodes that tests pass through from the root of tree and returns
+  // the last, or kUnknown when a node tests another overlay or the tree
+  // would pass maxNodes.
+  template <typename Node>
+  static std::uint32_t extend(std::vector<Node>* tree, const Tests& tests, std::size_t maxNodes);
+  // Keeps the grouping just made, for the overlays in tested_.
+  void keepGrouping();
+  // Counts the nodes that tests pass through in the tree of line, when they
+  // keep within kMaxCountedNodes.
+  void count(std::uint32_t line, const Tests& tests);
+  // Reports the tests of the path to the choice of line that holds in
+  // variables, as its matching did, and counts them.
+  void reportAgain(std::uint32_t line, const VariableTable& variables);
   // The choice of line that holds in variables, made now if none kept does.
+  // Its node in the tree of line goes to leaves_, kUnknown when it is not
+  // kept there.
   Choice choiceOf(std::uint32_t line, const VariableTable& variables, std::uint64_t valueBytes);
   // Keeps choice in the tree of line at the end of the tests made.
-  void keepChoice(std::uint32_t line, const std::vector<std::pair<std::uint32_t, bool>>& tests,
-                  const Choice& choice);
+  void keepChoice(std::uint32_t line, const Tests& tests, const Choice& choice);
   // Whether action, or a line that it runs, can read the remainder that the
   // typed line leaves.
   bool readsRemainder(const GameNode& action);
@@ -105,10 +156,17 @@ class LineGroups {
   std::deque<OverlayTest> overlays_;  // never moved: conditions view their text
   std::unordered_map<const GameNode*, std::uint32_t> overlayNumbers_;
   std::vector<std::vector<ChoiceNode>> choices_;  // by line, from the root
+  std::vector<std::size_t> countedNodes_;         // by line
   std::unordered_map<const GameNode*, bool> readers_;
   bool conditionsReadRemainder_ = false;
   std::uint64_t grouping_ = 0;
   std::size_t bytes_ = 0;
+  Tests tested_;        // by this grouping, each overlay the first time
+  std::vector<std::uint32_t> leaves_;  // by line, its node in its tree, or kUnknown
+  Tests path_;                         // scratch of reportAgain
+  std::vector<GroupingNode> groupingTree_;
+  std::vector<Grouping> groupings_;
+  std::size_t extraBytes_ = 0;  // past the counted nodes, and in groupings
   std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
   std::vector<std::uint32_t> leaders_;
   std::vector<std::uint64_t> matchCosts_;

@@ -88,4 +88,75 @@ TEST_F(LineGroupsTest, AStateWhoseOverlaysTestTheSameIsNotMatchedAgain) {
   EXPECT_GT(groups.bytes(), 0u);
 }
 
+TEST_F(LineGroupsTest, AGroupingSeenBeforeIsTheSameWhenRemembered) {
+  const CommandTree tree(topLevelMember(document, "game"));
+  Tests tests;
+  LineGroups groups(tree, synonyms, lines, overlays, tests);
+  const std::vector<std::uint32_t> without = {0, 1, 1, 3, 4, 5, 3, 7};
+  const std::vector<std::uint32_t> with = {0, 1, 1, 3, 4, 5, 6, 7};
+  struct Case {
+    const char* lamp;
+    bool seen;  // the same overlays were tested before
+  };
+  const Case kCases[] = {{"", false}, {"carried", false}, {"", true}, {"carried", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.lamp);
+    VariableTable variables;
+    variables.set("lamp", c.lamp);
+    const int before = tests.count;
+    groups.group(variables);
+    std::vector<std::uint32_t> leaders;
+    for (std::uint32_t line = 0; line < lines.size(); ++line) {
+      leaders.push_back(groups.leader(line));
+    }
+    EXPECT_EQ(std::string(c.lamp).empty() ? without : with, leaders);
+    EXPECT_EQ(c.seen, tests.count == before);
+  }
+}
+
+TEST(LineGroups, AChoicePastTheCountedNodesReportsItsTestsAgain) {
+  // "look" tests 13 overlays: 8192 ways, more nodes than are counted.
+  constexpr int kOverlays = 13;
+  std::string text = R"({"synonyms": [], "game": {"look": "Dim.", "*status*": [)";
+  for (int i = 0; i < kOverlays; ++i) {
+    text += std::string(i > 0 ? ", " : "") + R"({"*if*": "v)" + std::to_string(i) +
+            R"(=1", "z": "."})";
+  }
+  text += "]}}";
+  Json::Value document;
+  SynonymTable synonyms;
+  std::string err;
+  ASSERT_TRUE(loadGameText(text, &document, synonyms, &err)) << err;
+  const Json::Value& game = topLevelMember(document, "game");
+  std::vector<const GameNode*> overlays;
+  forEachOverlay(*statusOf(game), [&](const Json::Value& overlay, Json::ArrayIndex) {
+    overlays.push_back(&overlay);
+  });
+  const CommandTree tree(game);
+  Tests tests;
+  const std::vector<std::string> lines{"look"};
+  LineGroups groups(tree, synonyms, lines, overlays, tests);
+  const auto variablesOf = [](int ways) {
+    VariableTable variables;
+    for (int i = 0; i < kOverlays; ++i) {
+      variables.set("v" + std::to_string(i), (ways >> i & 1) != 0 ? "1" : "0");
+    }
+    return variables;
+  };
+  for (int ways = 0; ways < 1 << kOverlays; ++ways) groups.group(variablesOf(ways));
+  // The first way came when nodes were counted, the last when none were.
+  struct Case {
+    int ways;
+    int tests;
+  };
+  const Case kCases[] = {{0, 0}, {(1 << kOverlays) - 1, kOverlays}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.ways);
+    const int before = tests.count;
+    groups.group(variablesOf(c.ways));
+    EXPECT_EQ(c.tests, tests.count - before);
+    EXPECT_EQ(0u, groups.leader(0));
+  }
+}
+
 }  // namespace

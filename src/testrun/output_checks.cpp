@@ -78,8 +78,14 @@ void OutputChecks::keep(const Json::Value& action, std::size_t at, const std::st
 void OutputChecks::check(const Json::Value& action, std::string_view text,
                          const VariableTable& variables,
                          const std::function<std::string()>& where) {
+  // A text without references prints as it stands, the same each time.
+  if (text.find('%') == std::string_view::npos && !checkedPlain_.insert(&action).second) return;
   // Where text stands in the action's own text: after "x:" for a directive.
-  const std::size_t base = action.isString() && action.asString().size() > text.size() ? 2 : 0;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  const bool directive = action.isString() && action.getString(&begin, &end) &&
+                         static_cast<std::size_t>(end - begin) > text.size();
+  const std::size_t base = directive ? 2 : 0;
   std::size_t resume = 0;
   std::size_t open = 0;
   std::size_t close = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include <json/value.h>
 
@@ -55,6 +56,8 @@ class OutputChecks {
   // By the action, the kind and the byte of its text: one problem each.
   std::map<std::tuple<const Json::Value*, std::string, std::size_t>, Problem> seen_;
   std::size_t unlisted_ = 0;  // problems past kMaxOutputProblems
+  // Actions whose text, holding no reference, has been checked once.
+  std::unordered_set<const Json::Value*> checkedPlain_;
 };
 
 // Passes what runs to another observer (or none) and checks each printed

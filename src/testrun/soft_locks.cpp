@@ -8,8 +8,10 @@ SoftLocks findSoftLocks(const SearchedStates& states, const std::vector<std::uin
   const std::uint32_t count = states.size();
   // States from which an ending can be reached, found backwards from the endings.
   std::vector<std::vector<std::uint32_t>> previous(count);
+  std::vector<std::uint32_t> next;
   for (std::uint32_t from = 0; from < count; ++from) {
-    for (std::uint32_t to : states.next(from)) previous[to].push_back(from);
+    states.next(from, &next);
+    for (std::uint32_t to : next) previous[to].push_back(from);
   }
   std::vector<bool> live(count, false);
   std::deque<std::uint32_t> queue(ends.begin(), ends.end());

@@ -13,8 +13,8 @@ class SearchedStates {
  public:
   virtual ~SearchedStates() = default;
   virtual std::uint32_t size() const = 0;
-  // The states reached from id in one step.
-  virtual const std::vector<std::uint32_t>& next(std::uint32_t id) const = 0;
+  // Fills *to with the states reached from id in one step.
+  virtual void next(std::uint32_t id, std::vector<std::uint32_t>* to) const = 0;
   // The state id was first reached from, and the line typed there (a
   // number of the vocabulary's); the start has none.
   virtual std::uint32_t parent(std::uint32_t id) const = 0;

@@ -16,8 +16,8 @@ class Graph : public SearchedStates {
   };
   explicit Graph(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
   std::uint32_t size() const override { return static_cast<std::uint32_t>(nodes_.size()); }
-  const std::vector<std::uint32_t>& next(std::uint32_t id) const override {
-    return nodes_[id].next;
+  void next(std::uint32_t id, std::vector<std::uint32_t>* to) const override {
+    *to = nodes_[id].next;
   }
   std::uint32_t parent(std::uint32_t id) const override { return nodes_[id].parent; }
   std::uint32_t line(std::uint32_t id) const override { return nodes_[id].line; }

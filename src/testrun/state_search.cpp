@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -85,11 +84,12 @@ class StepLines : public PlayLines {
 };
 
 // The breadth-first search of every state, where a state is the variables
-// but "remainder", which every chosen action sets anew. A state keeps its
-// variables as numbers in a StringPool, so that states that share a value
-// share its bytes, and the step that first reached it, from which its
-// walkthrough is written. The search stops at the first bound it meets, and
-// says which.
+// but "remainder", which every chosen action sets anew. A state keeps the
+// step that first reached it from its parent and the variables that step
+// changed, "remainder" among them, as numbers in StringPools that all states
+// share: a few numbers a state, whatever the game's values. Its variables
+// are found again by walking up to the start. The search stops at the first
+// bound it meets, and says which.
 class StateSearch : public SearchedStates {
  public:
   explicit StateSearch(Exploration& exploration);
@@ -102,21 +102,24 @@ class StateSearch : public SearchedStates {
   std::string summary() const;
   // The states where the game ended, by the place of their e: in the file.
   std::vector<std::uint32_t> endings() const;
-  const GameNode* endingAt(std::uint32_t id) const { return states_[id].ending; }
-  std::size_t depthAt(std::uint32_t id) const { return states_[id].depth; }
+  const GameNode* endingAt(std::uint32_t id) const { return endingOf_.at(id); }
+  // The lines typed from the start to reach state id.
+  std::size_t depthAt(std::uint32_t id) const;
   // True when no bound cut the search short and the vocabulary was whole:
   // what it did not reach cannot be reached.
   bool whole() const {
     return !stopped() && !statesCapped_ && crowded_ == 0 && unanswered_ == 0 && !vocabulary_.cut;
   }
+  // The bytes held for the states themselves, and for what they share:
+  // names, values, steps and the choices remembered.
+  std::size_t stateBytes() const;
+  std::size_t sharedBytes() const;
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(states_.size()); }
-  const std::vector<std::uint32_t>& next(std::uint32_t id) const override {
-    return states_[id].next;
-  }
+  void next(std::uint32_t id, std::vector<std::uint32_t>* to) const override;
   std::uint32_t parent(std::uint32_t id) const override { return states_[id].parent; }
-  std::uint32_t line(std::uint32_t id) const override { return states_[id].step.command; }
-  bool playing(std::uint32_t id) const override { return states_[id].playing; }
+  std::uint32_t line(std::uint32_t id) const override { return steps_[states_[id].step].command; }
+  bool playing(std::uint32_t id) const override { return endingOf_.count(id) == 0; }
   // The command numbered line, as the vocabulary has it.
   const std::string& command(std::uint32_t line) const { return vocabulary_.commands[line]; }
   // Each line stopped by a bound; the first kMaxListed with the shortest
@@ -137,17 +140,30 @@ class StateSearch : public SearchedStates {
     std::uint32_t answer;   // in answers_
     std::uint32_t reads;    // lines read after the command
     std::uint32_t pauses;   // which of those were for a pause (StepLines::pausedAt)
+    bool operator==(const Step& o) const {
+      return command == o.command && answer == o.answer && reads == o.reads &&
+             pauses == o.pauses;
+    }
+  };
+  struct StepHash {
+    std::size_t operator()(const Step& step) const {
+      return (std::size_t{step.command} * 0x9e3779b97f4a7c15ULL) ^
+             (std::size_t{step.answer} << 40) ^ (std::size_t{step.reads} << 20) ^ step.pauses;
+    }
+  };
+
+  // A variable that a step set: its name in names_, its value in values_.
+  struct Change {
+    std::uint32_t name;
+    std::uint32_t value;
   };
 
   struct State {
-    std::uint32_t parent;       // the state it was first reached from
-    Step step;                  // typed from the parent to reach it
-    std::size_t depth;          // lines typed from the start
-    const GameNode* ending;     // the e: that ended the game there, if one did
-    bool playing;               // the game goes on there
-    std::uint32_t remainder;    // "remainder" as first reached, or kNone
-    std::vector<std::uint32_t> variables;  // name and value numbers, in name order
-    std::vector<std::uint32_t> next;       // other states reached, once expanded
+    std::uint32_t parent;   // the state it was first reached from; the start's is itself
+    std::uint32_t step;     // in steps_: typed from the parent to reach it
+    std::uint32_t changes;  // its first in changes_; the next state's first ends them
+    std::uint32_t ways;     // where its other ways begin in ways_; kNone before it is expanded
+    std::uint32_t hash;     // of its variables but "remainder": the sum of hashOf
   };
 
   // A runaway seen at one command: how often, and its shortest way.
@@ -158,33 +174,56 @@ class StateSearch : public SearchedStates {
     std::size_t depth = 0;
   };
 
-  // known_ hashes and compares states by their variables; kNone stands for
-  // probe_, the variables of the last play.
-  struct StateHash {
-    const StateSearch* search;
-    std::size_t operator()(std::uint32_t id) const;
-  };
-  struct StateEqual {
-    const StateSearch* search;
-    bool operator()(std::uint32_t a, std::uint32_t b) const {
-      return search->variablesOf(a) == search->variablesOf(b);
-    }
-  };
-  const std::vector<std::uint32_t>& variablesOf(std::uint32_t id) const {
-    return id == kNone ? probe_ : states_[id].variables;
+  // One variable's part of a state's hash. A sum of parts, the hash of a
+  // state follows from its parent's and the changes of its step.
+  static std::uint32_t hashOf(std::uint32_t name, std::uint32_t value) {
+    std::uint64_t hash = (std::uint64_t{name} << 32 | value) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 29;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<std::uint32_t>(hash >> 32);
   }
 
   // Plays step (its reads filled in) from parent, whose variables are from,
   // and returns the state reached, or kNone when none is kept for it.
   std::uint32_t tryStep(std::uint32_t parent, const VariableTable& from, Step* step);
-  // The state a play ended in, added if new; kNone when none is kept.
-  std::uint32_t reach(const Session& session, std::uint32_t parent, const Step& step);
+  // The state a play from parent ended in, added if new; kNone when none is
+  // kept. from is the parent's variables, also in fromValues_.
+  std::uint32_t reach(const Session& session, std::uint32_t parent, const VariableTable& from,
+                      const Step& step);
+  // Notes in probe_ what variables differs from from (a value changed or a
+  // name added), and in probeValues_ what it holds; false when a name or a
+  // value is new to the pools, so that no state kept holds the same.
+  bool probe(const VariableTable& variables, const VariableTable& from);
+  // Sets again in variables the values that the last play changed, as from
+  // has them; false when that cannot make them the same as from.
+  bool putBack(VariableTable* variables, const VariableTable& from) const;
+  // The state kept whose variables the probe holds, or kNone.
+  std::uint32_t findProbe(std::uint32_t hash);
+  // Whether state id holds the probe's variables.
+  bool holdsProbe(std::uint32_t id);
+  // Keeps id in the index of states by their variables.
+  void index(std::uint32_t id);
+  // Puts id in the first free slot of table_ from its hash on.
+  void place(std::uint32_t id);
   // Tries each line from state id, as far as the bounds allow.
   void expand(std::uint32_t id);
-  // The variables of state id as it was first reached.
-  VariableTable variablesAt(std::uint32_t id) const;
-  // The bytes the search holds: states, strings, the index and the ways.
-  std::size_t held() const;
+  // The variables of state id as it was first reached; fills fromValues_.
+  VariableTable variablesAt(std::uint32_t id);
+  // The number of step in steps_, kept if new.
+  std::uint32_t stepNumber(const Step& step);
+  // The first state whose parent is id or later; the start has none.
+  std::uint32_t firstChildOf(std::uint32_t id) const;
+  // Keeps the states that id reaches, sorted, but its children.
+  void keepWays(std::uint32_t id, const std::vector<std::uint32_t>& next);
+  // Where the changes of state at end in changes_.
+  std::uint32_t changesEnd(std::uint32_t at) const {
+    return at + 1 < states_.size() ? states_[at + 1].changes
+                                   : static_cast<std::uint32_t>(changes_.size());
+  }
+  // Gives a new mark for marks_.
+  std::uint32_t newMark();
+  // The bytes the search holds.
+  std::size_t held() const { return stateBytes() + sharedBytes(); }
   std::string linesOf(const Step& step) const;
   bool stopped() const { return linesCapped_ || memoryCapped_; }
 
@@ -211,14 +250,40 @@ class StateSearch : public SearchedStates {
   std::ostream err_{exploration_.out.rdbuf()};
   std::unique_ptr<Session> session_;
 
-  StringPool pool_;
+  StringPool names_;
+  StringPool values_;
+  std::uint32_t remainderName_;  // "remainder" in names_
+  std::vector<Step> steps_;
+  std::unordered_map<Step, std::uint32_t, StepHash> stepNumbers_;
   std::vector<State> states_;
-  std::vector<std::uint32_t> probe_;
-  std::unordered_set<std::uint32_t, StateHash, StateEqual> known_;
-  std::unordered_map<const GameNode*, std::uint32_t> endingStates_;
+  std::vector<Change> changes_;
+  // The states that each expanded state reaches, but its children (the
+  // states first reached from it, which stand in a row), in bytes:
+  // their count, then each as a difference from the one before.
+  std::vector<std::uint8_t> ways_;
+  std::vector<std::uint32_t> table_;  // states by hash, open addressed; kNone is empty
+  std::size_t indexed_ = 0;           // states in table_
+  std::map<const GameNode*, std::uint32_t> endingStates_;
+  std::map<std::uint32_t, const GameNode*> endingOf_;
   std::map<std::pair<Bound, std::uint32_t>, Runaway> runaways_;
+
+  // The state being expanded: its values by name (kNone for unset) and the
+  // lines typed to reach it.
+  std::vector<std::uint32_t> fromValues_;
+  std::size_t fromDepth_ = 0;
+  // The variables of the last play: what differs from the parent (the
+  // numbers kNone while their text is new), and its values by name.
+  std::vector<Change> probe_;
+  std::vector<std::pair<std::string_view, std::string_view>> probeText_;
+  std::vector<std::uint32_t> probeValues_;
+  std::size_t probeSet_ = 0;  // names set in probeValues_ but "remainder"
+  bool probed_ = false;       // the probe is of the last play
+  // The state whose variables the session holds between plays, or kNone.
+  std::uint32_t holding_ = kNone;
+  std::vector<std::uint32_t> marks_;  // by name: the mark of the last walk that met it
+  std::uint32_t mark_ = 0;
+
   std::pair<std::uint32_t, const Step*> playing_{0, nullptr};  // the step tryStep plays
-  std::size_t vectorBytes_ = 0;  // what the states' vectors hold
   std::uint64_t tried_ = 0;
   std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
   std::uint64_t unanswered_ = 0; // plays that asked more than kMaxReadsPerStep questions
@@ -232,8 +297,7 @@ StateSearch::StateSearch(Exploration& exploration)
       watcher_(exploration.watcher), options_(exploration.options),
       groups_(exploration.tree, exploration.synonyms, exploration.vocabulary.commands,
               overlaysOf(exploration.coverage), exploration.watcher),
-      buffer_(source_),
-      known_(0, StateHash{this}, StateEqual{this}) {
+      buffer_(source_), remainderName_(names_.add(kRemainder)) {
   source_.pausing = &watcher_.pausing;
   // The answers a question may get; one that no condition tests when the
   // game compares with nothing.
@@ -244,21 +308,18 @@ StateSearch::StateSearch(Exploration& exploration)
   if (answers_.empty()) answers_.push_back(nullptr);
 }
 
-std::size_t StateSearch::StateHash::operator()(std::uint32_t id) const {
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
-  for (std::uint32_t n : search->variablesOf(id)) {
-    hash = (hash ^ n) * 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-  }
-  return static_cast<std::size_t>(hash);
+std::size_t StateSearch::stateBytes() const {
+  return states_.capacity() * sizeof(State) + changes_.capacity() * sizeof(Change) +
+         ways_.capacity() + table_.capacity() * sizeof(std::uint32_t);
 }
 
-std::size_t StateSearch::held() const {
-  // A node of known_ or endingStates_: its value, link and hash, as allocated.
-  constexpr std::size_t kNodeBytes = 32;
-  return pool_.bytes() + states_.capacity() * sizeof(State) + vectorBytes_ +
-         (known_.size() + endingStates_.size()) * kNodeBytes +
-         (known_.bucket_count() + endingStates_.bucket_count()) * sizeof(void*) +
+std::size_t StateSearch::sharedBytes() const {
+  // A node of a map: its value, links and the allocator's bookkeeping.
+  constexpr std::size_t kNodeBytes = 48;
+  return names_.bytes() + values_.bytes() + steps_.capacity() * sizeof(Step) +
+         stepNumbers_.size() * (sizeof(Step) + kNodeBytes) +
+         stepNumbers_.bucket_count() * sizeof(void*) +
+         (endingStates_.size() + endingOf_.size()) * kNodeBytes +
          runaways_.size() * (sizeof(Runaway) + kNodeBytes + 32) + groups_.bytes();
 }
 
@@ -270,10 +331,12 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   if (session_ == nullptr || session_->console.inputEnded()) {
     session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.game);
     session_->observer = &watcher_;
+    holding_ = kNone;
   }
   Session& session = *session_;
   session.running = true;
-  session.variables = from;
+  if (start || holding_ != parent) session.variables = from;
+  probed_ = false;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
   playing_ = {parent, step};
@@ -285,9 +348,9 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   }
   step->reads = static_cast<std::uint32_t>(source_.reads);
   step->pauses = source_.pauses;
-  if (start) return reach(session, 0, *step);
+  if (start) return reach(session, 0, from, *step);
   ++tried_;
-  const std::size_t depth = states_[parent].depth + 1 + step->reads;
+  const std::size_t depth = fromDepth_ + 1 + step->reads;
   for (Bound bound : watcher_.bounds) {
     Runaway& seen = runaways_[{bound, step->command}];
     if (seen.times++ == 0 || depth < seen.depth) {
@@ -296,11 +359,123 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
       seen.depth = depth;
     }
   }
-  return reach(session, parent, *step);
+  const std::uint32_t to = reach(session, parent, from, *step);
+  // The next play from parent starts from the variables put back.
+  holding_ = putBack(&session.variables, from) ? parent : kNone;
+  return to;
+}
+
+bool StateSearch::putBack(VariableTable* variables, const VariableTable& from) const {
+  if (!probed_) return false;
+  for (const auto& [name, value] : probeText_) {
+    const std::string* before = from.find(name);
+    if (before == nullptr || !variables->set(name, *before)) return false;
+  }
+  // The same entries; the same bytes too, unless a value's storage grew.
+  return variables->bytes() == from.bytes();
+}
+
+bool StateSearch::probe(const VariableTable& variables, const VariableTable& from) {
+  probe_.clear();
+  probeText_.clear();
+  probeValues_ = fromValues_;
+  bool known = true;
+  // Names are never unset: variables holds every name of from, in the same
+  // order, and maybe more.
+  auto before = from.entries().begin();
+  const auto last = from.entries().end();
+  for (const auto& [name, value] : variables.entries()) {
+    if (before != last && before->first == name) {
+      const bool same = before->second == value;
+      ++before;
+      if (same) continue;
+    }
+    const Change change{names_.find(name), values_.find(value)};
+    // "remainder" is no part of what makes a state.
+    known = known && change.name != StringPool::kNone &&
+            (change.value != StringPool::kNone || change.name == remainderName_);
+    probe_.push_back(change);
+    probeText_.emplace_back(name, value);
+  }
+  probed_ = true;
+  if (!known) return false;
+  for (const Change& change : probe_) {
+    if (change.name >= probeValues_.size()) probeValues_.resize(change.name + 1, kNone);
+    probeValues_[change.name] = change.value;
+  }
+  probeSet_ = 0;
+  for (std::uint32_t name = 0; name < probeValues_.size(); ++name) {
+    if (probeValues_[name] != kNone && name != remainderName_) ++probeSet_;
+  }
+  return true;
+}
+
+std::uint32_t StateSearch::newMark() {
+  if (marks_.size() < names_.size()) marks_.resize(names_.size(), 0);
+  if (++mark_ == 0) {
+    std::fill(marks_.begin(), marks_.end(), 0);
+    mark_ = 1;
+  }
+  return mark_;
+}
+
+bool StateSearch::holdsProbe(std::uint32_t id) {
+  // The latest change of each name on the way up is the state's value.
+  const std::uint32_t mark = newMark();
+  std::size_t set = 0;
+  for (std::uint32_t at = id;; at = states_[at].parent) {
+    for (std::uint32_t i = states_[at].changes, end = changesEnd(at); i < end; ++i) {
+      const Change& change = changes_[i];
+      if (change.name == remainderName_ || marks_[change.name] == mark) continue;
+      marks_[change.name] = mark;
+      if (change.name >= probeValues_.size() || probeValues_[change.name] != change.value) {
+        return false;
+      }
+      ++set;
+    }
+    if (at == 0) break;
+  }
+  return set == probeSet_;
+}
+
+std::uint32_t StateSearch::findProbe(std::uint32_t hash) {
+  if (table_.empty()) return kNone;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t id = table_[at];
+    if (id == kNone) return kNone;
+    if (states_[id].hash == hash && holdsProbe(id)) return id;
+  }
+}
+
+void StateSearch::place(std::uint32_t id) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = states_[id].hash & mask;
+  while (table_[at] != kNone) at = (at + 1) & mask;
+  table_[at] = id;
+}
+
+void StateSearch::index(std::uint32_t id) {
+  // Kept at most three quarters full, so that a search ends soon.
+  if ((indexed_ + 1) * 4 > table_.size() * 3) {
+    const std::vector<std::uint32_t> old = std::move(table_);
+    table_.assign(std::max<std::size_t>(16, old.size() * 2), kNone);
+    for (std::uint32_t other : old) {
+      if (other != kNone) place(other);
+    }
+  }
+  place(id);
+  ++indexed_;
+}
+
+std::uint32_t StateSearch::stepNumber(const Step& step) {
+  const auto [it, added] = stepNumbers_.emplace(step, static_cast<std::uint32_t>(steps_.size()));
+  if (added) steps_.push_back(step);
+  return it->second;
 }
 
 std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
-                                 const Step& step) {
+                                 const VariableTable& from, const Step& step) {
   // A line that asked more than its answers: thicket would read the next
   // line of the walkthrough as one more answer, so no walkthrough goes on.
   if (session.console.inputEnded()) {
@@ -308,78 +483,149 @@ std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
     return kNone;
   }
   const GameNode* ending = session.running ? nullptr : watcher_.ending;
+  std::uint32_t hash = states_.empty() ? 0 : states_[parent].hash;
+  // The parts of the names a step changed, as the parent had them.
+  const auto changeHash = [&](const Change& change) {
+    if (change.name == remainderName_) return;
+    const std::uint32_t old = change.name < fromValues_.size() ? fromValues_[change.name] : kNone;
+    if (old != kNone) hash -= hashOf(change.name, old);
+    hash += hashOf(change.name, change.value);
+  };
   if (ending != nullptr) {
     if (const auto it = endingStates_.find(ending); it != endingStates_.end()) return it->second;
-  } else {
-    // The variables as numbers: a value as the parent has it takes the
-    // parent's number without being hashed.
-    probe_.clear();
-    const std::vector<std::uint32_t>* before =
-        states_.empty() ? nullptr : &states_[parent].variables;
-    std::size_t at = 0;
-    bool fresh = false;
-    for (const auto& [name, value] : session.variables.entries()) {
-      if (name == kRemainder) continue;
-      while (before != nullptr && at < before->size() && pool_.at((*before)[at]) < name) at += 2;
-      if (before != nullptr && at < before->size() && pool_.at((*before)[at]) == name &&
-          pool_.at((*before)[at + 1]) == value) {
-        probe_.push_back((*before)[at]);
-        probe_.push_back((*before)[at + 1]);
-        continue;
-      }
-      const std::uint32_t nameId = pool_.find(name);
-      const std::uint32_t valueId = pool_.find(value);
-      fresh = fresh || nameId == StringPool::kNone || valueId == StringPool::kNone;
-      probe_.push_back(nameId);
-      probe_.push_back(valueId);
-    }
-    if (!fresh) {
-      if (const auto it = known_.find(kNone); it != known_.end()) return *it;
-    }
+  } else if (probe(session.variables, from)) {
+    for (const Change& change : probe_) changeHash(change);
+    if (const std::uint32_t id = findProbe(hash); id != kNone) return id;
   }
   if (states_.size() >= options_.maxStates || states_.size() >= kNone) {
     statesCapped_ = true;
     return kNone;
   }
   const auto id = static_cast<std::uint32_t>(states_.size());
-  State state{parent, step, 0, ending, ending == nullptr, StringPool::kNone, {}, {}};
-  state.depth = step.command == kNone ? step.reads : states_[parent].depth + 1 + step.reads;
+  State state{parent, stepNumber(step), static_cast<std::uint32_t>(changes_.size()), kNone, 0};
   if (ending != nullptr) {
     endingStates_.emplace(ending, id);
+    endingOf_.emplace(id, ending);
+    states_.push_back(state);
   } else {
-    std::size_t i = 0;
-    for (const auto& [name, value] : session.variables.entries()) {
-      if (name == kRemainder) continue;
-      if (probe_[i] == StringPool::kNone) probe_[i] = pool_.add(name);
-      if (probe_[i + 1] == StringPool::kNone) probe_[i + 1] = pool_.add(value);
-      i += 2;
+    hash = states_.empty() ? 0 : states_[parent].hash;
+    for (std::size_t i = 0; i < probe_.size(); ++i) {
+      Change& change = probe_[i];
+      if (change.name == StringPool::kNone) change.name = names_.add(probeText_[i].first);
+      if (change.value == StringPool::kNone) change.value = values_.add(probeText_[i].second);
+      changeHash(change);
+      changes_.push_back(change);
     }
-    if (const std::string* remainder = session.variables.find(kRemainder)) {
-      state.remainder = pool_.add(*remainder);
-    }
-    state.variables = probe_;
-    vectorBytes_ += state.variables.capacity() * sizeof(std::uint32_t);
+    state.hash = hash;
+    states_.push_back(state);
+    index(id);
   }
-  states_.push_back(std::move(state));
-  if (ending == nullptr) known_.insert(id);
   if (held() > options_.maxMemory) memoryCapped_ = true;
   return id;
 }
 
-VariableTable StateSearch::variablesAt(std::uint32_t id) const {
-  VariableTable variables;
-  const State& state = states_[id];
-  for (std::size_t i = 0; i < state.variables.size(); i += 2) {
-    variables.set(pool_.at(state.variables[i]), pool_.at(state.variables[i + 1]));
+VariableTable StateSearch::variablesAt(std::uint32_t id) {
+  fromValues_.assign(names_.size(), kNone);
+  for (std::uint32_t at = id;; at = states_[at].parent) {
+    for (std::uint32_t i = states_[at].changes, end = changesEnd(at); i < end; ++i) {
+      std::uint32_t& value = fromValues_[changes_[i].name];
+      if (value == kNone) value = changes_[i].value;
+    }
+    if (at == 0) break;
   }
-  if (state.remainder != StringPool::kNone) {
-    variables.assign(kRemainder, pool_.at(state.remainder));
+  VariableTable variables;
+  for (std::uint32_t name = 0; name < fromValues_.size(); ++name) {
+    if (fromValues_[name] != kNone && name != remainderName_) {
+      variables.set(names_.at(name), values_.at(fromValues_[name]));
+    }
+  }
+  if (fromValues_[remainderName_] != kNone) {
+    variables.assign(kRemainder, values_.at(fromValues_[remainderName_]));
   }
   return variables;
 }
 
+std::size_t StateSearch::depthAt(std::uint32_t id) const {
+  std::size_t depth = 0;
+  for (std::uint32_t at = id;; at = states_[at].parent) {
+    const Step& step = steps_[states_[at].step];
+    depth += step.reads + (step.command == kNone ? 0 : 1);
+    if (at == 0) return depth;
+  }
+}
+
+namespace {
+
+// Differences of ways, written as LEB128: seven bits a byte, low first.
+void putNumber(std::uint32_t n, std::vector<std::uint8_t>* bytes) {
+  for (; n >= 0x80; n >>= 7) bytes->push_back(static_cast<std::uint8_t>(n | 0x80));
+  bytes->push_back(static_cast<std::uint8_t>(n));
+}
+
+std::uint32_t getNumber(const std::uint8_t** at) {
+  std::uint32_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = *(*at)++;
+    n |= std::uint32_t{byte & 0x7fu} << shift;
+    if ((byte & 0x80) == 0) return n;
+  }
+}
+
+}  // namespace
+
+void StateSearch::keepWays(std::uint32_t id, const std::vector<std::uint32_t>& next) {
+  // The children, added while id was expanded, come last in next and are
+  // found again by their parent. The others are kept: the first as its
+  // distance from id (even up, odd down), each after it as the gap from the
+  // one before.
+  states_[id].ways = static_cast<std::uint32_t>(ways_.size());
+  const std::uint32_t firstChild = firstChildOf(id);
+  const auto others = std::lower_bound(next.begin(), next.end(), firstChild);
+  putNumber(static_cast<std::uint32_t>(others - next.begin()), &ways_);
+  std::uint32_t before = id;
+  for (auto it = next.begin(); it != others; ++it) {
+    const std::uint32_t to = *it;
+    if (it == next.begin()) {
+      putNumber(to >= id ? 2 * (to - id) : 2 * (id - to) - 1, &ways_);
+    } else {
+      putNumber(to - before - 1, &ways_);
+    }
+    before = to;
+  }
+}
+
+void StateSearch::next(std::uint32_t id, std::vector<std::uint32_t>* to) const {
+  to->clear();
+  if (states_[id].ways == kNone) return;
+  const std::uint8_t* at = ways_.data() + states_[id].ways;
+  const std::uint32_t count = getNumber(&at);
+  std::uint32_t before = id;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t n = getNumber(&at);
+    if (i == 0) {
+      before = (n & 1) == 0 ? id + n / 2 : id - (n + 1) / 2;
+    } else {
+      before += n + 1;
+    }
+    to->push_back(before);
+  }
+  const auto last = static_cast<std::uint32_t>(states_.size());
+  for (std::uint32_t child = firstChildOf(id); child < last && states_[child].parent == id;
+       ++child) {
+    to->push_back(child);
+  }
+}
+
+std::uint32_t StateSearch::firstChildOf(std::uint32_t id) const {
+  // States are expanded in order, so their parents stand in order.
+  const auto it = std::partition_point(states_.begin() + 1, states_.end(),
+                                       [id](const State& state) { return state.parent < id; });
+  return static_cast<std::uint32_t>(it - states_.begin());
+}
+
 void StateSearch::expand(std::uint32_t id) {
   const VariableTable from = variablesAt(id);
+  fromDepth_ = depthAt(id);
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> asked;  // commands that asked a question
   std::size_t tried = 0;
@@ -437,9 +683,7 @@ void StateSearch::expand(std::uint32_t id) {
   }
   std::sort(next.begin(), next.end());
   next.erase(std::unique(next.begin(), next.end()), next.end());
-  next.shrink_to_fit();
-  vectorBytes_ += next.capacity() * sizeof(std::uint32_t);
-  states_[id].next = std::move(next);
+  keepWays(id, next);
   if (held() > options_.maxMemory) memoryCapped_ = true;
 }
 
@@ -448,7 +692,7 @@ void StateSearch::run() {
   tryStep(0, VariableTable(), &start);
   if (states_.empty()) return;  // --max-states 0
   for (std::uint32_t id = 0; id < states_.size() && !stopped(); ++id) {
-    if (states_[id].playing) expand(id);
+    if (playing(id)) expand(id);
   }
 }
 
@@ -464,7 +708,7 @@ std::string StateSearch::linesOf(const Step& step) const {
 std::string StateSearch::walkthrough(std::uint32_t id) const {
   std::vector<const Step*> steps;
   for (std::uint32_t at = id;; at = states_[at].parent) {
-    steps.push_back(&states_[at].step);
+    steps.push_back(&steps_[states_[at].step]);
     if (at == 0) break;
   }
   std::string text;
@@ -514,11 +758,9 @@ std::string StateSearch::summary() const {
 
 std::vector<std::uint32_t> StateSearch::endings() const {
   std::vector<std::uint32_t> ends;
-  for (std::uint32_t id = 0; id < states_.size(); ++id) {
-    if (states_[id].ending != nullptr) ends.push_back(id);
-  }
+  for (const auto& [id, ending] : endingOf_) ends.push_back(id);
   std::sort(ends.begin(), ends.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return states_[a].ending->getOffsetStart() < states_[b].ending->getOffsetStart();
+    return endingAt(a)->getOffsetStart() < endingAt(b)->getOffsetStart();
   });
   return ends;
 }
@@ -572,6 +814,7 @@ void exploreAll(Exploration& exploration, ExploreReport* report) {
     return exploration.outputShownBy(report, "", search.walkthroughSoFar());
   };
   search.run();
+  report->memory = SearchMemory{search.size(), search.stateBytes(), search.sharedBytes()};
   report->text += search.summary() + vocabularyNotes(exploration.vocabulary);
   const std::vector<std::uint32_t> ends = search.endings();
   // A search cut short says only what it did not reach.

@@ -26,6 +26,8 @@ class StringPool {
   // The number of text, kept from now on.
   std::uint32_t add(std::string_view text);
   const std::string& at(std::uint32_t id) const { return strings_[id]; }
+  // The strings kept, numbered from 0 in the order they came.
+  std::uint32_t size() const { return static_cast<std::uint32_t>(strings_.size()); }
   std::size_t bytes() const { return bytes_; }
 
  private:
