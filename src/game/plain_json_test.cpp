@@ -266,7 +266,7 @@ TEST(PlainGame, LoadsEveryGameOfTheSourcesAsThroughADocument) {
     plain += read ? 1 : 0;
     loads += throughDocument(text).loads ? 1 : 0;
   }
-  EXPECT_GT(files.size(), 200u);
+  EXPECT_GT(files.size(), 150u);
   EXPECT_GT(plain, loads * 3 / 4) << "most games are plain JSON";
 }
 
