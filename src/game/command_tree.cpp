@@ -1,5 +1,6 @@
 #include "game/command_tree.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -114,6 +115,20 @@ class CommandTree::Compiler {
     return at;
   }
 
+  // A member under key, its value still to come.
+  NodeMember member(std::string_view key) {
+    NodeMember made{};
+    made.tag = memberTag(hashKey(key), key.size());
+    made.value = TreeValue::none();
+    if (key.size() <= kInlineKeyBytes) {
+      key.copy(made.key, key.size());
+    } else {
+      const std::uint32_t place[2] = {store(key), static_cast<std::uint32_t>(key.size())};
+      std::memcpy(made.key, place, sizeof place);
+    }
+    return made;
+  }
+
   void item(const Json::Value& value) {
     ActionItem item{};
     item.size = 1;
@@ -158,9 +173,7 @@ class CommandTree::Compiler {
       const std::string_view key = memberKey(it);
       if (key == kStatusKey) status = &*it;
       if (isReservedKey(key)) continue;
-      tree_.members_.push_back(NodeMember{store(key), static_cast<std::uint32_t>(key.size()),
-                                          static_cast<std::uint32_t>(hashKey(key)),
-                                          TreeValue::none()});
+      tree_.members_.push_back(member(key));
       memberValues_.push_back(&*it);
     }
     if (status != nullptr) {
@@ -200,7 +213,7 @@ class CommandTree::Compiler {
     made.start = static_cast<std::uint32_t>(object.getOffsetStart());
     made.fallback = TreeValue::none();
     // "" is the least key: the default comes first when there is one.
-    if (memberCount != 0 && tree_.members_[firstMember].keySize == 0) {
+    if (memberCount != 0 && tree_.keyOf(tree_.members_[firstMember]).empty()) {
       made.fallback = tree_.members_[firstMember].value;
     }
     if (made.memberCount >= kHashedMembers) table(made);
@@ -218,9 +231,9 @@ class CommandTree::Compiler {
     tree_.slots_.resize(tree_.slots_.size() + size, MemberSlot{0, 0});
     MemberSlot* slots = tree_.slots_.data() + node.slots;
     for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
-      std::uint32_t at = tree_.members_[m].hash & (size - 1);
+      std::uint32_t at = tree_.members_[m].tag & (size - 1);
       while (slots[at].member != 0) at = (at + 1) & (size - 1);
-      slots[at] = MemberSlot{tree_.members_[m].hash, m + 1};
+      slots[at] = MemberSlot{tree_.members_[m].tag, m + 1};
     }
   }
 
@@ -264,23 +277,31 @@ CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
   return CommandTree(game != nullptr ? *game : kMissing, member("start"), member("end"), links);
 }
 
+std::string_view CommandTree::keyOf(const NodeMember& member) const {
+  const std::uint32_t sizeClass = member.tag >> 28;
+  if (sizeClass <= kInlineKeyBytes) return std::string_view(member.key, sizeClass);
+  std::uint32_t place[2];
+  std::memcpy(place, member.key, sizeof place);
+  return std::string_view(arena_.data() + place[0], place[1]);
+}
+
 const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
                                     std::uint64_t hash) const {
-  const std::uint32_t low = static_cast<std::uint32_t>(hash);
+  const std::uint32_t tag = memberTag(hash, key.size());
   if (node.slotCount != 0) {
     const std::uint32_t mask = node.slotCount - 1;
     const MemberSlot* slots = slots_.data() + node.slots;
-    for (std::uint32_t at = low & mask;; at = (at + 1) & mask) {
+    for (std::uint32_t at = tag & mask;; at = (at + 1) & mask) {
       if (slots[at].member == 0) return nullptr;
-      if (slots[at].hash != low) continue;
+      if (slots[at].tag != tag) continue;
       const NodeMember& member = members_[slots[at].member - 1];
       if (keyOf(member) == key) return &member;
     }
   }
-  // The hashes first: a key's bytes are read only when its hash matches.
+  // The tags first: a key's bytes are read only when its tag matches.
   const NodeMember* member = members_.data() + node.members;
   for (const NodeMember* end = member + node.memberCount; member != end; ++member) {
-    if (member->hash == low && keyOf(*member) == key) return member;
+    if (member->tag == tag && keyOf(*member) == key) return member;
   }
   return nullptr;
 }

@@ -1,6 +1,6 @@
 // The compiled game: the command tree, "start" and "end" made once from the
 // document into flat arrays that matching and actions read. A node's members
-// stand side by side with their keys in one arena, a large node carries a
+// stand side by side, each holding its key when it is short, a large node carries a
 // hash table of its members, each overlay its condition parsed once, each
 // action the list of its texts and directives in the order they run. Every
 // value keeps where it stands in the file, and, when the tree is made to
@@ -57,13 +57,27 @@ struct ActionItem {
   std::uint32_t isString : 1;  // the value is a string (a number's text is not)
 };
 
+// Keys of at most this many bytes stand in their member itself, so that
+// comparing one reads no other memory; longer ones stand in the arena.
+constexpr std::uint32_t kInlineKeyBytes = 8;
+
 // A member of a node: a word, or "" for the default.
 struct NodeMember {
-  std::uint32_t key;  // in the arena
-  std::uint32_t keySize;
-  std::uint32_t hash;  // low bits of hashKey(key)
+  std::uint32_t tag;  // memberTag(hashKey(key), key.size())
   TreeValue value;
+  // The key's bytes when it is short, else where it stands in the arena
+  // and its size, as two 32-bit numbers.
+  char key[kInlineKeyBytes];
 };
+
+// What a member and its hash slot hold of a key: the low bits of its hash,
+// and its size up to kInlineKeyBytes + 1 (for all longer keys) in the top
+// bits, so that keys of another size are told apart without reading them.
+inline std::uint32_t memberTag(std::uint64_t hash, std::size_t size) {
+  const std::uint32_t sizeClass =
+      static_cast<std::uint32_t>(size > kInlineKeyBytes ? kInlineKeyBytes + 1 : size);
+  return (static_cast<std::uint32_t>(hash) & 0x0fffffffu) | sizeClass << 28;
+}
 
 // An overlay of a node, whose members join the node's while it is active.
 // Its condition, parsed once, is kept as places in the arena.
@@ -88,10 +102,10 @@ struct TreeNode {
   TreeValue fallback;       // the default, the member under "", or none
 };
 
-// A slot of a node's hash table: a member and its hash, so that a search
-// reads a member only when the hashes agree.
+// A slot of a node's hash table: a member and its tag, so that a search
+// reads a member only when the tags agree.
 struct MemberSlot {
-  std::uint32_t hash;
+  std::uint32_t tag;
   std::uint32_t member;  // its number + 1, or 0 for an empty slot
 };
 
@@ -161,9 +175,7 @@ class CommandTree {
   const NodeOverlay& overlay(std::uint32_t index) const { return overlays_[index]; }
   const ActionItem& item(std::uint32_t index) const { return items_[index]; }
 
-  std::string_view keyOf(const NodeMember& member) const {
-    return std::string_view(arena_.data() + member.key, member.keySize);
-  }
+  std::string_view keyOf(const NodeMember& member) const;
   std::string_view textOf(const ActionItem& item) const {
     return std::string_view(arena_.data() + item.text, item.textSize);
   }
