@@ -17,7 +17,10 @@ std::uint64_t hashKey(std::string_view key) {
 }
 
 // Makes the tree in one walk of the document: each node's members, then
-// their values, so that a node's members stand side by side.
+// their values, so that a node's members stand side by side. A node's cells
+// are written whole before the values under it: the node, its members, its
+// overlays, then the bytes of its long keys and conditions, gathered while
+// its members and overlays are read.
 class CommandTree::Compiler {
  public:
   Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
@@ -58,15 +61,15 @@ class CommandTree::Compiler {
         bytes += value.asString().size();
       }
     }
+    // A node takes two cells, each overlay (an object too) one, and the
+    // bytes of each node's keys and conditions at most one more than they fill.
+    const std::size_t cells = 4 * objects + members + bytes / sizeof(TreeCell);
+    tree_.cells_.reserve(cells);
     tree_.arena_.reserve(bytes);
-    tree_.nodes_.reserve(objects);
-    tree_.members_.reserve(members);
-    tree_.overlays_.reserve(objects);
     tree_.slots_.reserve(slots);
     tree_.items_.reserve(values);
     if (links_) {
-      tree_.nodeSources_.reserve(objects);
-      tree_.overlaySources_.reserve(objects);
+      tree_.cellSources_.reserve(cells);
       tree_.itemSources_.reserve(values);
     }
   }
@@ -115,7 +118,27 @@ class CommandTree::Compiler {
     return at;
   }
 
-  // A member under key, its value still to come.
+  // Writes record into the cells after the last; returns its first cell.
+  template <typename Record>
+  std::uint32_t append(const Record& record) {
+    const std::uint32_t at = count(tree_.cells_);
+    tree_.cells_.resize(tree_.cells_.size() + sizeof(Record) / sizeof(TreeCell));
+    new (tree_.cells_.data() + at) Record(record);
+    return at;
+  }
+
+  template <typename Record>
+  Record& cell(std::uint32_t index) {
+    return *std::launder(reinterpret_cast<Record*>(tree_.cells_.data() + index));
+  }
+
+  void link(std::uint32_t cell, const Json::Value& value) {
+    tree_.cellSources_.resize(tree_.cells_.size(), nullptr);
+    tree_.cellSources_[cell] = &value;
+  }
+
+  // A member under key, its value still to come. A long key's bytes wait in
+  // pending_, and its place is counted from there.
   NodeMember member(std::string_view key) {
     NodeMember made{};
     made.tag = memberTag(hashKey(key), key.size());
@@ -123,10 +146,33 @@ class CommandTree::Compiler {
     if (key.size() <= kInlineKeyBytes) {
       key.copy(made.key, key.size());
     } else {
-      const std::uint32_t place[2] = {store(key), static_cast<std::uint32_t>(key.size())};
+      const std::uint32_t place[2] = {count(pending_), static_cast<std::uint32_t>(key.size())};
+      pending_.insert(pending_.end(), key.begin(), key.end());
       std::memcpy(made.key, place, sizeof place);
     }
     return made;
+  }
+
+  // Writes the bytes waiting in pending_ into the cells after the last, and
+  // moves the places counted from pending_ of the members and overlays in
+  // cells [first, end) to them.
+  void placePending(std::uint32_t first, std::uint32_t end, std::uint32_t firstOverlay) {
+    const std::uint32_t base = count(tree_.cells_) * sizeof(TreeCell);
+    const std::size_t cells = (pending_.size() + sizeof(TreeCell) - 1) / sizeof(TreeCell);
+    if (!pending_.empty()) {
+      tree_.cells_.resize(tree_.cells_.size() + cells);
+      std::memcpy(tree_.cells_.data() + base / sizeof(TreeCell), pending_.data(), pending_.size());
+      pending_.clear();
+    }
+    for (std::uint32_t m = first; m < firstOverlay; ++m) {
+      NodeMember& member = cell<NodeMember>(m);
+      if (member.tag >> 28 <= kInlineKeyBytes) continue;
+      std::uint32_t place[2];
+      std::memcpy(place, member.key, sizeof place);
+      place[0] += base;
+      std::memcpy(member.key, place, sizeof place);
+    }
+    for (std::uint32_t o = firstOverlay; o < end; ++o) cell<NodeOverlay>(o).condition += base;
   }
 
   void item(const Json::Value& value) {
@@ -156,51 +202,53 @@ class CommandTree::Compiler {
   }
 
   std::uint32_t node(const Json::Value& object) {
-    const std::uint32_t index = count(tree_.nodes_);
-    tree_.nodes_.push_back(TreeNode{});
-    if (links_) tree_.nodeSources_.push_back(&object);
+    const std::uint32_t index = append(TreeNode{});
+    if (links_) link(index, object);
 
     // The overlays and the members that matching can read (no null one, no
     // reserved key) of this node first, side by side; then what they hold.
     // The values to compile wait on stacks shared by every level.
     const std::size_t waitingOverlays = overlayValues_.size();
     const std::size_t waitingMembers = memberValues_.size();
-    const std::uint32_t firstOverlay = count(tree_.overlays_);
-    const std::uint32_t firstMember = count(tree_.members_);
+    const std::uint32_t firstMember = count(tree_.cells_);
     const Json::Value* status = nullptr;
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (it->isNull()) continue;
       const std::string_view key = memberKey(it);
       if (key == kStatusKey) status = &*it;
       if (isReservedKey(key)) continue;
-      tree_.members_.push_back(member(key));
+      append(member(key));
       memberValues_.push_back(&*it);
     }
+    const std::uint32_t firstOverlay = count(tree_.cells_);
     if (status != nullptr) {
       forEachOverlay(*status, [&](const Json::Value& overlay, Json::ArrayIndex) {
         std::string text;
         Condition condition;
         NodeOverlay entry{};
         entry.hasCondition = readCondition(overlay, &text, &condition);
-        entry.condition = store(condition.text);
+        entry.condition = count(pending_);
+        pending_.insert(pending_.end(), condition.text.begin(), condition.text.end());
         entry.conditionSize = static_cast<std::uint32_t>(condition.text.size());
         entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
         entry.split = condition.split;
         entry.substituted = condition.substituted;
-        tree_.overlays_.push_back(entry);
-        if (links_) tree_.overlaySources_.push_back(&overlay);
+        const std::uint32_t at = append(entry);
+        if (links_) link(at, overlay);
         overlayValues_.push_back(&overlay);
       });
     }
-    const std::uint32_t overlayCount = count(tree_.overlays_) - firstOverlay;
-    const std::uint32_t memberCount = count(tree_.members_) - firstMember;
+    const std::uint32_t endOverlays = count(tree_.cells_);
+    const std::uint32_t overlayCount = endOverlays - firstOverlay;
+    const std::uint32_t memberCount = firstOverlay - firstMember;
+    placePending(firstMember, endOverlays, firstOverlay);
     for (std::uint32_t i = 0; i < overlayCount; ++i) {
       const std::uint32_t made = node(*overlayValues_[waitingOverlays + i]);
-      tree_.overlays_[firstOverlay + i].node = made;
+      cell<NodeOverlay>(firstOverlay + i).node = made;
     }
     for (std::uint32_t i = 0; i < memberCount; ++i) {
       const TreeValue made = value(*memberValues_[waitingMembers + i]);
-      tree_.members_[firstMember + i].value = made;
+      cell<NodeMember>(firstMember + i).value = made;
     }
     overlayValues_.resize(waitingOverlays);
     memberValues_.resize(waitingMembers);
@@ -213,11 +261,11 @@ class CommandTree::Compiler {
     made.start = static_cast<std::uint32_t>(object.getOffsetStart());
     made.fallback = TreeValue::none();
     // "" is the least key: the default comes first when there is one.
-    if (memberCount != 0 && tree_.keyOf(tree_.members_[firstMember]).empty()) {
-      made.fallback = tree_.members_[firstMember].value;
+    if (memberCount != 0 && tree_.keyOf(tree_.member(firstMember)).empty()) {
+      made.fallback = tree_.member(firstMember).value;
     }
     if (made.memberCount >= kHashedMembers) table(made);
-    tree_.nodes_[index] = made;
+    cell<TreeNode>(index) = made;
     return index;
   }
 
@@ -231,9 +279,10 @@ class CommandTree::Compiler {
     tree_.slots_.resize(tree_.slots_.size() + size, MemberSlot{0, 0});
     MemberSlot* slots = tree_.slots_.data() + node.slots;
     for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
-      std::uint32_t at = tree_.members_[m].tag & (size - 1);
+      const std::uint32_t tag = tree_.member(m).tag;
+      std::uint32_t at = tag & (size - 1);
       while (slots[at].member != 0) at = (at + 1) & (size - 1);
-      slots[at] = MemberSlot{tree_.members_[m].tag, m + 1};
+      slots[at] = MemberSlot{tag, m + 1};
     }
   }
 
@@ -241,6 +290,7 @@ class CommandTree::Compiler {
   const bool links_;
   std::vector<const Json::Value*> overlayValues_;  // overlays waiting to be compiled
   std::vector<const Json::Value*> memberValues_;   // member values waiting
+  std::vector<char> pending_;  // bytes of the node's long keys and conditions, waiting
 };
 
 CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
@@ -257,7 +307,7 @@ CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
 
 Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
   Condition condition;
-  condition.text = std::string_view(arena_.data() + overlay.condition, overlay.conditionSize);
+  condition.text = std::string_view(cellBytes() + overlay.condition, overlay.conditionSize);
   condition.split = overlay.split;
   condition.substituted = overlay.substituted;
   if (overlay.split) {
@@ -282,7 +332,7 @@ std::string_view CommandTree::keyOf(const NodeMember& member) const {
   if (sizeClass <= kInlineKeyBytes) return std::string_view(member.key, sizeClass);
   std::uint32_t place[2];
   std::memcpy(place, member.key, sizeof place);
-  return std::string_view(arena_.data() + place[0], place[1]);
+  return std::string_view(cellBytes() + place[0], place[1]);
 }
 
 const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
@@ -294,22 +344,21 @@ const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
     for (std::uint32_t at = tag & mask;; at = (at + 1) & mask) {
       if (slots[at].member == 0) return nullptr;
       if (slots[at].tag != tag) continue;
-      const NodeMember& member = members_[slots[at].member - 1];
-      if (keyOf(member) == key) return &member;
+      const NodeMember& found = member(slots[at].member - 1);
+      if (keyOf(found) == key) return &found;
     }
   }
   // The tags first: a key's bytes are read only when its tag matches.
-  const NodeMember* member = members_.data() + node.members;
-  for (const NodeMember* end = member + node.memberCount; member != end; ++member) {
-    if (member->tag == tag && keyOf(*member) == key) return member;
+  for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
+    const NodeMember& found = member(m);
+    if (found.tag == tag && keyOf(found) == key) return &found;
   }
   return nullptr;
 }
 
 const Json::Value* CommandTree::source(TreeValue value) const {
   if (value.isNone()) return nullptr;
-  return value.isNode() ? (nodeSources_.empty() ? nullptr : nodeSources_[value.index()])
-                        : itemSource(value.index());
+  return value.isNode() ? overlaySource(value.index()) : itemSource(value.index());
 }
 
 const Json::Value* CommandTree::itemSource(std::uint32_t index) const {
@@ -317,19 +366,16 @@ const Json::Value* CommandTree::itemSource(std::uint32_t index) const {
 }
 
 const Json::Value* CommandTree::overlaySource(std::uint32_t index) const {
-  return overlaySources_.empty() ? nullptr : overlaySources_[index];
+  return index < cellSources_.size() ? cellSources_[index] : nullptr;
 }
 
 void CommandTree::dropLinks() {
-  std::vector<const Json::Value*>().swap(nodeSources_);
-  std::vector<const Json::Value*>().swap(overlaySources_);
+  std::vector<const Json::Value*>().swap(cellSources_);
   std::vector<const Json::Value*>().swap(itemSources_);
 }
 
 std::size_t CommandTree::memoryBytes() const {
-  return arena_.size() + nodes_.size() * sizeof(TreeNode) +
-         members_.size() * sizeof(NodeMember) + overlays_.size() * sizeof(NodeOverlay) +
+  return cells_.size() * sizeof(TreeCell) + arena_.size() +
          slots_.size() * sizeof(MemberSlot) + items_.size() * sizeof(ActionItem) +
-         (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
-             sizeof(const Json::Value*);
+         (cellSources_.size() + itemSources_.size()) * sizeof(const Json::Value*);
 }

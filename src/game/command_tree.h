@@ -1,14 +1,16 @@
 // The compiled game: the command tree, "start" and "end" made once from the
-// document into flat arrays that matching and actions read. A node's members
-// stand side by side, each holding its key when it is short, a large node carries a
-// hash table of its members, each overlay its condition parsed once, each
-// action the list of its texts and directives in the order they run. Every
+// document into flat arrays that matching and actions read. A node stands
+// with what a search of it reads, its members (each holding its key when it
+// is short), its overlays and their conditions, parsed once, and the nodes of
+// those overlays after it; a large node carries a hash table of its members,
+// each action the list of its texts and directives in the order they run. Every
 // value keeps where it stands in the file, and, when the tree is made to
 // keep them, a link to the document's value for the tools that read both.
 #ifndef GAME_COMMAND_TREE_H_
 #define GAME_COMMAND_TREE_H_
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,15 +60,16 @@ struct ActionItem {
 };
 
 // Keys of at most this many bytes stand in their member itself, so that
-// comparing one reads no other memory; longer ones stand in the arena.
+// comparing one reads no other memory; longer ones stand after the node's
+// overlays.
 constexpr std::uint32_t kInlineKeyBytes = 8;
 
 // A member of a node: a word, or "" for the default.
 struct NodeMember {
   std::uint32_t tag;  // memberTag(hashKey(key), key.size())
   TreeValue value;
-  // The key's bytes when it is short, else where it stands in the arena
-  // and its size, as two 32-bit numbers.
+  // The key's bytes when it is short, else where its bytes stand in the
+  // tree's cells and its size, as two 32-bit numbers.
   char key[kInlineKeyBytes];
 };
 
@@ -80,21 +83,23 @@ inline std::uint32_t memberTag(std::uint64_t hash, std::size_t size) {
 }
 
 // An overlay of a node, whose members join the node's while it is active.
-// Its condition, parsed once, is kept as places in the arena.
+// Its condition, parsed once, is kept as places in the tree's cells.
 struct NodeOverlay {
-  std::uint32_t node;  // the overlay's own node
-  std::uint32_t condition;  // its text in the arena
+  std::uint32_t node;       // the overlay's own node
+  std::uint32_t condition;  // where its text's bytes stand in the tree's cells
   std::uint32_t conditionSize;
-  std::uint32_t nameSize;  // when split: the bytes of the name
-  bool hasCondition;       // "*if*" is there and is neither an array nor an object
-  bool split;              // as Condition says
-  bool substituted;
+  std::uint32_t nameSize : 29;      // when split: the bytes of the name
+  std::uint32_t hasCondition : 1;  // "*if*" is there and is neither an array nor an object
+  std::uint32_t split : 1;         // as Condition says
+  std::uint32_t substituted : 1;
 };
 
+// A node's members and its overlays stand in the cells after it, in
+// document order, each in one cell, the members first.
 struct TreeNode {
-  std::uint32_t members;  // the first in the tree's members, in document order
+  std::uint32_t members;  // the cell of its first member
   std::uint32_t memberCount;
-  std::uint32_t overlays;  // the first in the tree's overlays, in document order
+  std::uint32_t overlays;  // the cell of its first overlay
   std::uint32_t overlayCount;
   std::uint32_t slots;  // the first of its hash table in the tree's slots
   std::uint32_t slotCount;  // a power of two, or 0 for a node read in order
@@ -114,6 +119,16 @@ std::uint64_t hashKey(std::string_view key);
 
 // Nodes with at least this many members get a hash table.
 constexpr std::uint32_t kHashedMembers = 16;
+
+// 16 bytes of the tree's cells, where nodes, members and overlays stand
+// with the bytes of long keys and of conditions: a node takes two cells, a
+// member or an overlay one, and bytes as many as they fill.
+struct alignas(16) TreeCell {
+  unsigned char bytes[16];
+};
+static_assert(sizeof(TreeNode) == 2 * sizeof(TreeCell), "a node fills two cells");
+static_assert(sizeof(NodeMember) == sizeof(TreeCell), "a member fills a cell");
+static_assert(sizeof(NodeOverlay) == sizeof(TreeCell), "an overlay fills a cell");
 
 class CommandTree;
 
@@ -170,9 +185,10 @@ class CommandTree {
   std::uint32_t start() const { return start_; }
   std::uint32_t end() const { return end_; }
 
-  const TreeNode& node(std::uint32_t index) const { return nodes_[index]; }
-  const NodeMember& member(std::uint32_t index) const { return members_[index]; }
-  const NodeOverlay& overlay(std::uint32_t index) const { return overlays_[index]; }
+  // A node, a member or an overlay by the cell where it stands.
+  const TreeNode& node(std::uint32_t index) const { return cell<TreeNode>(index); }
+  const NodeMember& member(std::uint32_t index) const { return cell<NodeMember>(index); }
+  const NodeOverlay& overlay(std::uint32_t index) const { return cell<NodeOverlay>(index); }
   const ActionItem& item(std::uint32_t index) const { return items_[index]; }
 
   std::string_view keyOf(const NodeMember& member) const;
@@ -185,6 +201,17 @@ class CommandTree {
   // The member of node under key, whose hash is hashKey(key), or null. A
   // missing, null or reserved key has none.
   const NodeMember* find(const TreeNode& node, std::string_view key, std::uint64_t hash) const;
+
+  // Asks the processor for the memory that a search of the node at index
+  // reads first, all at once, so that its misses overlap. Only a hint.
+  void prefetchNode(std::uint32_t index) const {
+    const char* at = reinterpret_cast<const char*>(cells_.data() + index);
+    for (std::uint32_t offset = 0; offset < kNodePrefetchBytes; offset += 64) {
+      __builtin_prefetch(at + offset);
+    }
+  }
+  // The same for the action item at index.
+  void prefetchItem(std::uint32_t index) const { __builtin_prefetch(items_.data() + index); }
 
   // The document's value of a tree value, an action item or an overlay
   // when the tree keeps links, else null.
@@ -204,18 +231,26 @@ class CommandTree {
   CommandTree(const Json::Value& root, const Json::Value* start, const Json::Value* end,
               Links links);
 
-  std::vector<char> arena_;  // keys, texts and conditions
-  std::vector<TreeNode> nodes_;
-  std::vector<NodeMember> members_;
-  std::vector<NodeOverlay> overlays_;
+  // A node with its members and overlays fills about this many bytes when
+  // it is small, and its overlays' nodes follow it.
+  static constexpr std::uint32_t kNodePrefetchBytes = 256;
+
+  template <typename Record>
+  const Record& cell(std::uint32_t index) const {
+    return *std::launder(reinterpret_cast<const Record*>(cells_.data() + index));
+  }
+  const char* cellBytes() const { return reinterpret_cast<const char*>(cells_.data()); }
+
+  std::vector<TreeCell> cells_;  // nodes with their members, overlays, long keys, conditions
+  std::vector<char> arena_;      // the texts of action items
   std::vector<MemberSlot> slots_;
   std::vector<ActionItem> items_;
   TreeValue root_ = TreeValue::none();
   std::uint32_t start_ = 0;
   std::uint32_t end_ = 0;
-  // With Links::kKeep: the document's value of each node, overlay and item.
-  std::vector<const Json::Value*> nodeSources_;
-  std::vector<const Json::Value*> overlaySources_;
+  // With Links::kKeep: the document's value of each node and overlay by its
+  // cell (null for other cells), and of each item.
+  std::vector<const Json::Value*> cellSources_;
   std::vector<const Json::Value*> itemSources_;
 };
 

@@ -48,7 +48,10 @@ class Matcher {
 void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t position,
                       std::uint32_t depth, std::size_t limit) {
   if (list.size() >= limit) return;
+  // What the record will be read for is asked for at once: the misses of a
+  // node's cells, of an overlay's node and of an action's item overlap.
   if (value.isNode()) {
+    tree_.prefetchNode(value.index());
     const TreeNode& node = tree_.node(value.index());
     if (overlays_ == Overlays::kByCondition) {
       for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
@@ -62,6 +65,8 @@ void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t positi
       }
     }
     if (list.size() >= limit) return;
+  } else {
+    tree_.prefetchItem(value.index());
   }
   list.push_back(Candidate{depth, position, value});
   budget_.charge(1);
