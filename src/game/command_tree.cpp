@@ -61,17 +61,13 @@ class CommandTree::Compiler {
         bytes += value.asString().size();
       }
     }
-    // A node takes two cells, each overlay (an object too) one, and the
-    // bytes of each node's keys and conditions at most one more than they fill.
-    const std::size_t cells = 4 * objects + members + bytes / sizeof(TreeCell);
+    // A node takes two cells, each overlay (an object too) one, a member
+    // or an item one, and the bytes that each node or action holds at most
+    // one more than they fill.
+    const std::size_t cells = 4 * objects + members + 2 * values + bytes / sizeof(TreeCell);
     tree_.cells_.reserve(cells);
-    tree_.arena_.reserve(bytes);
     tree_.slots_.reserve(slots);
-    tree_.items_.reserve(values);
-    if (links_) {
-      tree_.cellSources_.reserve(cells);
-      tree_.itemSources_.reserve(values);
-    }
+    if (links_) tree_.cellSources_.reserve(cells);
   }
 
   TreeValue value(const Json::Value& value) {
@@ -79,9 +75,9 @@ class CommandTree::Compiler {
   }
 
   std::uint32_t action(const Json::Value& value) {
-    const std::uint32_t first = count(tree_.items_);
+    const std::uint32_t first = count(tree_.cells_);
     item(value);
-    if (!value.isArray()) return first;
+    if (!value.isArray()) return placeTexts(first);
     // Arrays inside arrays are walked with a stack: a game may nest them as
     // deep as its file allows.
     struct Level {
@@ -93,17 +89,17 @@ class CommandTree::Compiler {
     while (!levels.empty()) {
       Level& level = levels.back();
       if (level.next == level.end) {
-        tree_.items_[level.item].size = count(tree_.items_) - level.item;
+        cell<ActionItem>(level.item).size = count(tree_.cells_) - level.item;
         levels.pop_back();
         continue;
       }
       const Json::Value& element = *level.next;
       ++level.next;
-      const std::uint32_t at = count(tree_.items_);
+      const std::uint32_t at = count(tree_.cells_);
       item(element);
       if (element.isArray()) levels.push_back({at, element.begin(), element.end()});
     }
-    return first;
+    return placeTexts(first);
   }
 
  private:
@@ -112,9 +108,11 @@ class CommandTree::Compiler {
     return static_cast<std::uint32_t>(list.size());
   }
 
-  std::uint32_t store(std::string_view text) {
-    const std::uint32_t at = count(tree_.arena_);
-    tree_.arena_.insert(tree_.arena_.end(), text.begin(), text.end());
+  // Keeps text in pending_ until the cells it belongs to are written;
+  // returns where it stands there.
+  std::uint32_t hold(std::string_view text) {
+    const std::uint32_t at = count(pending_);
+    pending_.insert(pending_.end(), text.begin(), text.end());
     return at;
   }
 
@@ -146,24 +144,39 @@ class CommandTree::Compiler {
     if (key.size() <= kInlineKeyBytes) {
       key.copy(made.key, key.size());
     } else {
-      const std::uint32_t place[2] = {count(pending_), static_cast<std::uint32_t>(key.size())};
-      pending_.insert(pending_.end(), key.begin(), key.end());
+      const std::uint32_t place[2] = {hold(key), static_cast<std::uint32_t>(key.size())};
       std::memcpy(made.key, place, sizeof place);
     }
     return made;
   }
 
-  // Writes the bytes waiting in pending_ into the cells after the last, and
-  // moves the places counted from pending_ of the members and overlays in
-  // cells [first, end) to them.
-  void placePending(std::uint32_t first, std::uint32_t end, std::uint32_t firstOverlay) {
-    const std::uint32_t base = count(tree_.cells_) * sizeof(TreeCell);
-    const std::size_t cells = (pending_.size() + sizeof(TreeCell) - 1) / sizeof(TreeCell);
+  // Writes the bytes held in pending_ into the cells after the last;
+  // returns where they begin in the cells' bytes.
+  std::uint32_t placePending() {
+    const std::uint32_t at = count(tree_.cells_);
     if (!pending_.empty()) {
-      tree_.cells_.resize(tree_.cells_.size() + cells);
-      std::memcpy(tree_.cells_.data() + base / sizeof(TreeCell), pending_.data(), pending_.size());
+      tree_.cells_.resize(at + (pending_.size() + sizeof(TreeCell) - 1) / sizeof(TreeCell));
+      std::memcpy(tree_.cells_.data() + at, pending_.data(), pending_.size());
       pending_.clear();
     }
+    return at * static_cast<std::uint32_t>(sizeof(TreeCell));
+  }
+
+  // Writes the texts of the items from first on after them; returns first.
+  std::uint32_t placeTexts(std::uint32_t first) {
+    const std::uint32_t end = count(tree_.cells_);
+    const std::uint32_t base = placePending();
+    for (std::uint32_t i = first; i < end; ++i) {
+      ActionItem& item = cell<ActionItem>(i);
+      if (item.kind() == ActionItem::Kind::kText) item.text += base;
+    }
+    return first;
+  }
+
+  // Writes the long keys and the conditions of the members and overlays in
+  // cells [first, end), overlays from firstOverlay on, after them.
+  void placeKeys(std::uint32_t first, std::uint32_t firstOverlay, std::uint32_t end) {
+    const std::uint32_t base = placePending();
     for (std::uint32_t m = first; m < firstOverlay; ++m) {
       NodeMember& member = cell<NodeMember>(m);
       if (member.tag >> 28 <= kInlineKeyBytes) continue;
@@ -191,14 +204,14 @@ class CommandTree::Compiler {
       const char* begin = nullptr;
       const char* end = nullptr;
       if (value.getString(&begin, &end)) {
-        item.text = store(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        item.text = hold(std::string_view(begin, static_cast<std::size_t>(end - begin)));
       } else {
-        item.text = store(value.asString());
+        item.text = hold(value.asString());
       }
-      item.textSize = count(tree_.arena_) - item.text;
+      item.textSize = count(pending_) - item.text;
     }
-    tree_.items_.push_back(item);
-    if (links_) tree_.itemSources_.push_back(&value);
+    const std::uint32_t at = append(item);
+    if (links_) link(at, value);
   }
 
   std::uint32_t node(const Json::Value& object) {
@@ -227,8 +240,7 @@ class CommandTree::Compiler {
         Condition condition;
         NodeOverlay entry{};
         entry.hasCondition = readCondition(overlay, &text, &condition);
-        entry.condition = count(pending_);
-        pending_.insert(pending_.end(), condition.text.begin(), condition.text.end());
+        entry.condition = hold(condition.text);
         entry.conditionSize = static_cast<std::uint32_t>(condition.text.size());
         entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
         entry.split = condition.split;
@@ -241,7 +253,7 @@ class CommandTree::Compiler {
     const std::uint32_t endOverlays = count(tree_.cells_);
     const std::uint32_t overlayCount = endOverlays - firstOverlay;
     const std::uint32_t memberCount = firstOverlay - firstMember;
-    placePending(firstMember, endOverlays, firstOverlay);
+    placeKeys(firstMember, firstOverlay, endOverlays);
     for (std::uint32_t i = 0; i < overlayCount; ++i) {
       const std::uint32_t made = node(*overlayValues_[waitingOverlays + i]);
       cell<NodeOverlay>(firstOverlay + i).node = made;
@@ -358,24 +370,16 @@ const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
 
 const Json::Value* CommandTree::source(TreeValue value) const {
   if (value.isNone()) return nullptr;
-  return value.isNode() ? overlaySource(value.index()) : itemSource(value.index());
+  return cellSource(value.index());
 }
 
-const Json::Value* CommandTree::itemSource(std::uint32_t index) const {
-  return itemSources_.empty() ? nullptr : itemSources_[index];
-}
-
-const Json::Value* CommandTree::overlaySource(std::uint32_t index) const {
+const Json::Value* CommandTree::cellSource(std::uint32_t index) const {
   return index < cellSources_.size() ? cellSources_[index] : nullptr;
 }
 
-void CommandTree::dropLinks() {
-  std::vector<const Json::Value*>().swap(cellSources_);
-  std::vector<const Json::Value*>().swap(itemSources_);
-}
+void CommandTree::dropLinks() { std::vector<const Json::Value*>().swap(cellSources_); }
 
 std::size_t CommandTree::memoryBytes() const {
-  return cells_.size() * sizeof(TreeCell) + arena_.size() +
-         slots_.size() * sizeof(MemberSlot) + items_.size() * sizeof(ActionItem) +
-         (cellSources_.size() + itemSources_.size()) * sizeof(const Json::Value*);
+  return cells_.size() * sizeof(TreeCell) + slots_.size() * sizeof(MemberSlot) +
+         cellSources_.size() * sizeof(const Json::Value*);
 }

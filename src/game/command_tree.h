@@ -1,9 +1,10 @@
 // The compiled game: the command tree, "start" and "end" made once from the
-// document into flat arrays that matching and actions read. A node stands
-// with what a search of it reads, its members (each holding its key when it
-// is short), its overlays and their conditions, parsed once, and the nodes of
-// those overlays after it; a large node carries a hash table of its members,
-// each action the list of its texts and directives in the order they run. Every
+// document into one array of cells that matching and actions read, in the
+// order of the document: each node with what a search of it reads after it,
+// its members (each holding its key when it is short) and its overlays with
+// their conditions, parsed once; then the values under it, each action its
+// items, the texts and directives it runs in order, followed by their bytes.
+// A large node carries a hash table of its members. Every
 // value keeps where it stands in the file, and, when the tree is made to
 // keep them, a link to the document's value for the tools that read both.
 #ifndef GAME_COMMAND_TREE_H_
@@ -51,7 +52,7 @@ struct ActionItem {
   };
   Kind kind() const { return static_cast<Kind>(kindBits); }
 
-  std::uint32_t text;  // kText: where its text stands in the arena
+  std::uint32_t text;  // kText: where its text's bytes stand in the tree's cells
   std::uint32_t textSize;
   std::uint32_t start;      // where the value stands in the file: its first byte
   std::uint32_t size : 29;  // items of this one, itself and all it holds
@@ -120,15 +121,16 @@ std::uint64_t hashKey(std::string_view key);
 // Nodes with at least this many members get a hash table.
 constexpr std::uint32_t kHashedMembers = 16;
 
-// 16 bytes of the tree's cells, where nodes, members and overlays stand
-// with the bytes of long keys and of conditions: a node takes two cells, a
-// member or an overlay one, and bytes as many as they fill.
+// 16 bytes of the tree's cells, where the whole tree stands: a node takes
+// two cells, a member, an overlay or an action item one, and the bytes of
+// long keys, conditions and texts as many as they fill.
 struct alignas(16) TreeCell {
   unsigned char bytes[16];
 };
 static_assert(sizeof(TreeNode) == 2 * sizeof(TreeCell), "a node fills two cells");
 static_assert(sizeof(NodeMember) == sizeof(TreeCell), "a member fills a cell");
 static_assert(sizeof(NodeOverlay) == sizeof(TreeCell), "an overlay fills a cell");
+static_assert(sizeof(ActionItem) == sizeof(TreeCell), "an item fills a cell");
 
 class CommandTree;
 
@@ -189,11 +191,11 @@ class CommandTree {
   const TreeNode& node(std::uint32_t index) const { return cell<TreeNode>(index); }
   const NodeMember& member(std::uint32_t index) const { return cell<NodeMember>(index); }
   const NodeOverlay& overlay(std::uint32_t index) const { return cell<NodeOverlay>(index); }
-  const ActionItem& item(std::uint32_t index) const { return items_[index]; }
+  const ActionItem& item(std::uint32_t index) const { return cell<ActionItem>(index); }
 
   std::string_view keyOf(const NodeMember& member) const;
   std::string_view textOf(const ActionItem& item) const {
-    return std::string_view(arena_.data() + item.text, item.textSize);
+    return std::string_view(cellBytes() + item.text, item.textSize);
   }
   // The condition of overlay as parseCondition reads its text.
   Condition conditionOf(const NodeOverlay& overlay) const;
@@ -211,13 +213,18 @@ class CommandTree {
     }
   }
   // The same for the action item at index.
-  void prefetchItem(std::uint32_t index) const { __builtin_prefetch(items_.data() + index); }
+  // The same for the action at index, whose texts follow its items.
+  void prefetchItem(std::uint32_t index) const {
+    const char* at = reinterpret_cast<const char*>(cells_.data() + index);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+  }
 
   // The document's value of a tree value, an action item or an overlay
   // when the tree keeps links, else null.
   const Json::Value* source(TreeValue value) const;
-  const Json::Value* itemSource(std::uint32_t index) const;
-  const Json::Value* overlaySource(std::uint32_t index) const;
+  const Json::Value* itemSource(std::uint32_t index) const { return cellSource(index); }
+  const Json::Value* overlaySource(std::uint32_t index) const { return cellSource(index); }
 
   // Forgets the links to the document, which may then go.
   void dropLinks();
@@ -231,27 +238,25 @@ class CommandTree {
   CommandTree(const Json::Value& root, const Json::Value* start, const Json::Value* end,
               Links links);
 
-  // A node with its members and overlays fills about this many bytes when
-  // it is small, and its overlays' nodes follow it.
-  static constexpr std::uint32_t kNodePrefetchBytes = 256;
+  // A small node with its members, overlays and their nodes and actions
+  // fills about this many bytes.
+  static constexpr std::uint32_t kNodePrefetchBytes = 512;
 
   template <typename Record>
   const Record& cell(std::uint32_t index) const {
     return *std::launder(reinterpret_cast<const Record*>(cells_.data() + index));
   }
   const char* cellBytes() const { return reinterpret_cast<const char*>(cells_.data()); }
+  const Json::Value* cellSource(std::uint32_t index) const;
 
-  std::vector<TreeCell> cells_;  // nodes with their members, overlays, long keys, conditions
-  std::vector<char> arena_;      // the texts of action items
+  std::vector<TreeCell> cells_;
   std::vector<MemberSlot> slots_;
-  std::vector<ActionItem> items_;
   TreeValue root_ = TreeValue::none();
   std::uint32_t start_ = 0;
   std::uint32_t end_ = 0;
-  // With Links::kKeep: the document's value of each node and overlay by its
-  // cell (null for other cells), and of each item.
+  // With Links::kKeep: the document's value of each node, overlay and item
+  // by its cell, null for the other cells.
   std::vector<const Json::Value*> cellSources_;
-  std::vector<const Json::Value*> itemSources_;
 };
 
 inline const ActionItem& ActionRef::item() const { return tree_->item(index_); }
