@@ -212,7 +212,13 @@ class CommandTree {
       __builtin_prefetch(at + offset);
     }
   }
-  // The same for the action item at index.
+  // The same for the slot of node's hash table, if it has one, where find
+  // starts for a key of that hash.
+  void prefetchSlot(const TreeNode& node, std::uint64_t hash) const {
+    if (node.slotCount != 0) {
+      __builtin_prefetch(slots_.data() + node.slots + (hash & (node.slotCount - 1)));
+    }
+  }
   // The same for the action at index, whose texts follow its items.
   void prefetchItem(std::uint32_t index) const {
     const char* at = reinterpret_cast<const char*>(cells_.data() + index);

@@ -35,6 +35,10 @@ class SynonymTable {
 
   // The word of substitute, whose hash is hashKey(substitute), or null.
   const std::string* wordOf(std::string_view substitute, std::uint64_t hash) const;
+  // Asks the processor for the slot where wordOf starts for hash. Only a hint.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
 
   const_iterator find(const std::string& substitute) const { return map_.find(substitute); }
   const_iterator begin() const { return map_.begin(); }

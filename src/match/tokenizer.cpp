@@ -62,7 +62,12 @@ VariantList buildVariants(const SynonymTable& synonyms, const std::string& word)
 
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        VariantList* variants) {
-  const std::string* canonical = synonyms.wordOf(word, hashKey(word));
+  buildVariantsInto(synonyms, word, hashKey(word), variants);
+}
+
+void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
+                       std::uint64_t hash, VariantList* variants) {
+  const std::string* canonical = synonyms.wordOf(word, hash);
   const bool differs = canonical != nullptr && *canonical != word;
   variants->resize(differs ? 2 : 1);
   (*variants)[0] = word;
