@@ -20,7 +20,8 @@ std::uint64_t hashKey(std::string_view key) {
 // their values, so that a node's members stand side by side. A node's cells
 // are written whole before the values under it: the node, its members, its
 // overlays, then the bytes of its long keys and conditions, gathered while
-// its members and overlays are read.
+// its members and overlays are read. An action's items are followed the same
+// way by the bytes of their texts.
 class CommandTree::Compiler {
  public:
   Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
@@ -179,7 +180,7 @@ class CommandTree::Compiler {
     const std::uint32_t base = placePending();
     for (std::uint32_t m = first; m < firstOverlay; ++m) {
       NodeMember& member = cell<NodeMember>(m);
-      if (member.tag >> 28 <= kInlineKeyBytes) continue;
+      if (keyInMember(member)) continue;
       std::uint32_t place[2];
       std::memcpy(place, member.key, sizeof place);
       place[0] += base;
@@ -302,7 +303,9 @@ class CommandTree::Compiler {
   const bool links_;
   std::vector<const Json::Value*> overlayValues_;  // overlays waiting to be compiled
   std::vector<const Json::Value*> memberValues_;   // member values waiting
-  std::vector<char> pending_;  // bytes of the node's long keys and conditions, waiting
+  // Bytes waiting for the cells after the node or action being written: its
+  // long keys and conditions, or its texts.
+  std::vector<char> pending_;
 };
 
 CommandTree::CommandTree(const Json::Value& root, const Json::Value* start,
@@ -340,8 +343,7 @@ CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
 }
 
 std::string_view CommandTree::keyOf(const NodeMember& member) const {
-  const std::uint32_t sizeClass = member.tag >> 28;
-  if (sizeClass <= kInlineKeyBytes) return std::string_view(member.key, sizeClass);
+  if (keyInMember(member)) return std::string_view(member.key, keySizeClass(member));
   std::uint32_t place[2];
   std::memcpy(place, member.key, sizeof place);
   return std::string_view(cellBytes() + place[0], place[1]);

@@ -83,13 +83,21 @@ inline std::uint32_t memberTag(std::uint64_t hash, std::size_t size) {
   return (static_cast<std::uint32_t>(hash) & 0x0fffffffu) | sizeClass << 28;
 }
 
+// The size class of member's key, as memberTag holds it.
+inline std::uint32_t keySizeClass(const NodeMember& member) { return member.tag >> 28; }
+
+// Whether the key of member stands in the member itself.
+inline bool keyInMember(const NodeMember& member) {
+  return keySizeClass(member) <= kInlineKeyBytes;
+}
+
 // An overlay of a node, whose members join the node's while it is active.
 // Its condition, parsed once, is kept as places in the tree's cells.
 struct NodeOverlay {
   std::uint32_t node;       // the overlay's own node
   std::uint32_t condition;  // where its text's bytes stand in the tree's cells
   std::uint32_t conditionSize;
-  std::uint32_t nameSize : 29;      // when split: the bytes of the name
+  std::uint32_t nameSize : 29;     // when split: the bytes of the name
   std::uint32_t hasCondition : 1;  // "*if*" is there and is neither an array nor an object
   std::uint32_t split : 1;         // as Condition says
   std::uint32_t substituted : 1;
@@ -187,7 +195,8 @@ class CommandTree {
   std::uint32_t start() const { return start_; }
   std::uint32_t end() const { return end_; }
 
-  // A node, a member or an overlay by the cell where it stands.
+  // A node, a member, an overlay or an action item by the cell where it
+  // stands.
   const TreeNode& node(std::uint32_t index) const { return cell<TreeNode>(index); }
   const NodeMember& member(std::uint32_t index) const { return cell<NodeMember>(index); }
   const NodeOverlay& overlay(std::uint32_t index) const { return cell<NodeOverlay>(index); }

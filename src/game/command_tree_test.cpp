@@ -137,7 +137,8 @@ TEST(CommandTree, KeysOfEverySizeAreFoundWholeBesideTheConditions) {
       EXPECT_EQ(nullptr, tree.find(root, shorter, hashKey(shorter))) << shorter;
     }
     ASSERT_EQ(2u, root.overlayCount);
-    EXPECT_EQ("mode=a-condition-of-some-length", tree.conditionOf(tree.overlay(root.overlays)).text);
+    EXPECT_EQ("mode=a-condition-of-some-length",
+              tree.conditionOf(tree.overlay(root.overlays)).text);
     const NodeOverlay& second = tree.overlay(root.overlays + 1);
     EXPECT_EQ("m=1", tree.conditionOf(second).text);
     EXPECT_EQ("'long-overlay-key' ", keys(tree, tree.node(second.node)));
