@@ -228,11 +228,11 @@ int main(int argc, char** argv) {
   row("load peak RSS, MiB (vs bare)", median(rssT), median(rssB), rss, "<= 1.10",
       rss <= 1.10);
   const double spread = std::max(ratios(line1m, line1k), ratios(line1k, line1m));
-  row("ns per line, 1M vs 1k nodes", median(line1m), median(line1k), spread, "< 1.5",
-      spread < 1.5);
+  row("ns per line, 1M vs 1k nodes", median(line1m), median(line1k), spread, "< 1.2",
+      spread < 1.2);
   const double localSpread = std::max(ratios(local1m, local1k), ratios(local1k, local1m));
   row("  same, lines staying in one place", median(local1m), median(local1k), localSpread,
-      "< 1.5", localSpread < 1.5);
+      "< 1.2", localSpread < 1.2);
   const double speed = ratios(scriptM, scriptT);
   row("1M-line script, s (speed vs I/O)", median(scriptT), median(scriptM), speed, ">= 0.5",
       speed >= 0.5);

@@ -1,5 +1,6 @@
 #include "game/command_tree.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -18,15 +19,14 @@ std::uint64_t hashKey(std::string_view key) {
 }
 
 // Makes the tree in one walk of the document: each node's members, then
-// their values, so that a node's members stand side by side. Document is a
-// view of the document as JsonView (game/tree_shape.h).
-template <typename Document>
+// their values, so that a node's members stand side by side. A node's cells
+// are written whole before the values under it: the node, its members, its
+// overlays, then the bytes of its long keys and conditions, gathered while
+// its members and overlays are read. An action's items are followed the same
+// way by the bytes of their texts.
 class CommandTree::Compiler {
  public:
-  using Ref = typename Document::Ref;
-
-  Compiler(CommandTree& tree, const Document& document, bool links)
-      : tree_(tree), document_(document), links_(links) {}
+  Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
 
   // Reserves room for the values under roots, counted over: what is never
   // written is never brought into memory, while growing would copy each
@@ -62,17 +62,13 @@ class CommandTree::Compiler {
         bytes += document_.text(value, &buffer).size();
       }
     }
-    tree_.arena_.reserve(bytes);
-    tree_.nodes_.reserve(objects);
-    tree_.members_.reserve(members);
-    tree_.overlays_.reserve(objects);
+    // A node takes two cells, each overlay (an object too) one, a member
+    // or an item one, and the bytes that each node or action holds at most
+    // one more than they fill.
+    const std::size_t cells = 4 * objects + members + 2 * values + bytes / sizeof(TreeCell);
+    tree_.cells_.reserve(cells);
     tree_.slots_.reserve(slots);
-    tree_.items_.reserve(values);
-    if (links_) {
-      tree_.nodeSources_.reserve(objects);
-      tree_.overlaySources_.reserve(objects);
-      tree_.itemSources_.reserve(values);
-    }
+    if (links_) tree_.cellSources_.reserve(cells);
   }
 
   TreeValue value(Ref value) {
@@ -81,9 +77,9 @@ class CommandTree::Compiler {
   }
 
   std::uint32_t action(Ref value) {
-    const std::uint32_t first = count(tree_.items_);
+    const std::uint32_t first = count(tree_.cells_);
     item(value);
-    if (!document_.isArray(value)) return first;
+    if (!document_.isArray(value)) return placeTexts(first);
     // Arrays inside arrays are walked with a stack: a game may nest them as
     // deep as its file allows.
     using Elements = decltype(document_.elements(value).begin());
@@ -98,20 +94,20 @@ class CommandTree::Compiler {
     while (!levels.empty()) {
       Level& level = levels.back();
       if (level.next == level.end) {
-        tree_.items_[level.item].size = count(tree_.items_) - level.item;
+        cell<ActionItem>(level.item).size = count(tree_.cells_) - level.item;
         levels.pop_back();
         continue;
       }
       const Ref element = *level.next;
       ++level.next;
-      const std::uint32_t at = count(tree_.items_);
+      const std::uint32_t at = count(tree_.cells_);
       item(element);
       if (document_.isArray(element)) {
         const auto inner = document_.elements(element);
         levels.push_back(Level{at, inner.begin(), inner.end()});
       }
     }
-    return first;
+    return placeTexts(first);
   }
 
  private:
@@ -120,17 +116,89 @@ class CommandTree::Compiler {
     return static_cast<std::uint32_t>(list.size());
   }
 
-  std::uint32_t store(std::string_view text) {
-    const std::uint32_t at = count(tree_.arena_);
-    tree_.arena_.insert(tree_.arena_.end(), text.begin(), text.end());
+  // Keeps text in pending_ until the cells it belongs to are written;
+  // returns where it stands there.
+  std::uint32_t hold(std::string_view text) {
+    const std::uint32_t at = count(pending_);
+    pending_.insert(pending_.end(), text.begin(), text.end());
     return at;
   }
 
-  // Keeps the link to the document's value where the tree keeps links.
-  void link(std::vector<const Json::Value*>& sources, Ref value) {
+  // Writes record into the cells after the last; returns its first cell.
+  template <typename Record>
+  std::uint32_t append(const Record& record) {
+    const std::uint32_t at = count(tree_.cells_);
+    tree_.cells_.resize(tree_.cells_.size() + sizeof(Record) / sizeof(TreeCell));
+    new (tree_.cells_.data() + at) Record(record);
+    return at;
+  }
+
+  template <typename Record>
+  Record& cell(std::uint32_t index) {
+    return *std::launder(reinterpret_cast<Record*>(tree_.cells_.data() + index));
+  }
+
+  // Keeps the link to the document's value of cell where the tree keeps
+  // links: only a JsonCpp document has values to link to.
+  void link(std::uint32_t cell, Ref value) {
     if constexpr (std::is_same_v<Ref, const Json::Value*>) {
-      if (links_) sources.push_back(value);
+      if (!links_) return;
+      tree_.cellSources_.resize(tree_.cells_.size(), nullptr);
+      tree_.cellSources_[cell] = value;
     }
+  }
+
+  // A member under key, its value still to come. A long key's bytes wait in
+  // pending_, and its place is counted from there.
+  NodeMember member(std::string_view key) {
+    NodeMember made{};
+    made.tag = memberTag(hashKey(key), key.size());
+    made.value = TreeValue::none();
+    if (key.size() <= kInlineKeyBytes) {
+      key.copy(made.key, key.size());
+    } else {
+      const std::uint32_t place[2] = {hold(key), static_cast<std::uint32_t>(key.size())};
+      std::memcpy(made.key, place, sizeof place);
+    }
+    return made;
+  }
+
+  // Writes the bytes held in pending_ into the cells after the last;
+  // returns where they begin in the cells' bytes.
+  std::uint32_t placePending() {
+    const std::uint32_t at = count(tree_.cells_);
+    if (!pending_.empty()) {
+      tree_.cells_.resize(at + (pending_.size() + sizeof(TreeCell) - 1) / sizeof(TreeCell));
+      std::memcpy(tree_.cells_.data() + at, pending_.data(), pending_.size());
+      pending_.clear();
+    }
+    return at * static_cast<std::uint32_t>(sizeof(TreeCell));
+  }
+
+  // Writes the texts of the items from first on after them; returns first.
+  std::uint32_t placeTexts(std::uint32_t first) {
+    const std::uint32_t end = count(tree_.cells_);
+    const std::uint32_t base = placePending();
+    for (std::uint32_t i = first; i < end; ++i) {
+      ActionItem& item = cell<ActionItem>(i);
+      if (item.kind() == ActionItem::Kind::kText) item.text += base;
+    }
+    return first;
+  }
+
+  // Writes the long keys and the conditions of the members and overlays in
+  // cells [first, end), overlays from firstOverlay on, after them.
+  void placeKeys(std::uint32_t first, std::uint32_t firstOverlay, std::uint32_t end) {
+    const std::uint32_t base = placePending();
+    for (std::uint32_t m = first; m < firstOverlay; ++m) {
+      NodeMember& member = cell<NodeMember>(m);
+      if (keyInMember(member)) continue;
+      std::uint32_t place[2];
+      std::memcpy(place, member.key, sizeof place);
+      place[0] += base;
+      std::memcpy(member.key, place, sizeof place);
+    }
+    for (std::uint32_t o = firstOverlay; o < end; ++o) cell<NodeOverlay>(o).condition += base;
   }
 
   void item(Ref value) {
@@ -146,61 +214,57 @@ class CommandTree::Compiler {
       // Numbers and booleans run as the JSON library's text of them, null
       // as the empty text.
       item.kindBits = static_cast<std::uint32_t>(ActionItem::Kind::kText);
-      item.text = store(document_.text(value, &buffer_));
-      item.textSize = count(tree_.arena_) - item.text;
+      item.text = hold(document_.text(value, &buffer_));
+      item.textSize = count(pending_) - item.text;
     }
-    tree_.items_.push_back(item);
-    link(tree_.itemSources_, value);
+    link(append(item), value);
   }
 
   std::uint32_t node(Ref object) {
-    const std::uint32_t index = count(tree_.nodes_);
-    tree_.nodes_.push_back(TreeNode{});
-    link(tree_.nodeSources_, object);
+    const std::uint32_t index = append(TreeNode{});
+    link(index, object);
 
     // The overlays and the members that matching can read (no null one, no
     // reserved key) of this node first, side by side; then what they hold.
     // The values to compile wait on stacks shared by every level.
     const std::size_t waitingOverlays = overlayValues_.size();
     const std::size_t waitingMembers = memberValues_.size();
-    const std::uint32_t firstOverlay = count(tree_.overlays_);
-    const std::uint32_t firstMember = count(tree_.members_);
+    const std::uint32_t firstMember = count(tree_.cells_);
     Ref status = nullptr;
-    for (const auto member : document_.members(object)) {
-      if (document_.isNull(member.value)) continue;
-      if (member.key == kStatusKey) status = member.value;
-      if (isReservedKey(member.key)) continue;
-      tree_.members_.push_back(NodeMember{store(member.key),
-                                          static_cast<std::uint32_t>(member.key.size()),
-                                          static_cast<std::uint32_t>(hashKey(member.key)),
-                                          TreeValue::none()});
-      memberValues_.push_back(member.value);
+    for (const auto written : document_.members(object)) {
+      if (document_.isNull(written.value)) continue;
+      if (written.key == kStatusKey) status = written.value;
+      if (isReservedKey(written.key)) continue;
+      append(member(written.key));
+      memberValues_.push_back(written.value);
     }
+    const std::uint32_t firstOverlay = count(tree_.cells_);
     if (status != nullptr) {
       forEachOverlay(document_, status, [&](Ref overlay, Json::ArrayIndex) {
         std::string text;
         Condition condition;
         NodeOverlay entry{};
         entry.hasCondition = readCondition(document_, overlay, &text, &condition);
-        entry.condition = store(condition.text);
+        entry.condition = hold(condition.text);
         entry.conditionSize = static_cast<std::uint32_t>(condition.text.size());
         entry.nameSize = static_cast<std::uint32_t>(condition.name.size());
         entry.split = condition.split;
         entry.substituted = condition.substituted;
-        tree_.overlays_.push_back(entry);
-        link(tree_.overlaySources_, overlay);
+        link(append(entry), overlay);
         overlayValues_.push_back(overlay);
       });
     }
-    const std::uint32_t overlayCount = count(tree_.overlays_) - firstOverlay;
-    const std::uint32_t memberCount = count(tree_.members_) - firstMember;
+    const std::uint32_t endOverlays = count(tree_.cells_);
+    const std::uint32_t overlayCount = endOverlays - firstOverlay;
+    const std::uint32_t memberCount = firstOverlay - firstMember;
+    placeKeys(firstMember, firstOverlay, endOverlays);
     for (std::uint32_t i = 0; i < overlayCount; ++i) {
       const std::uint32_t made = node(overlayValues_[waitingOverlays + i]);
-      tree_.overlays_[firstOverlay + i].node = made;
+      cell<NodeOverlay>(firstOverlay + i).node = made;
     }
     for (std::uint32_t i = 0; i < memberCount; ++i) {
       const TreeValue made = value(memberValues_[waitingMembers + i]);
-      tree_.members_[firstMember + i].value = made;
+      cell<NodeMember>(firstMember + i).value = made;
     }
     overlayValues_.resize(waitingOverlays);
     memberValues_.resize(waitingMembers);
@@ -213,11 +277,11 @@ class CommandTree::Compiler {
     made.start = static_cast<std::uint32_t>(document_.start(object));
     made.fallback = TreeValue::none();
     // "" is the least key: the default comes first when there is one.
-    if (memberCount != 0 && tree_.members_[firstMember].keySize == 0) {
-      made.fallback = tree_.members_[firstMember].value;
+    if (memberCount != 0 && tree_.keyOf(tree_.member(firstMember)).empty()) {
+      made.fallback = tree_.member(firstMember).value;
     }
     if (made.memberCount >= kHashedMembers) table(made);
-    tree_.nodes_[index] = made;
+    cell<TreeNode>(index) = made;
     return index;
   }
 
@@ -231,18 +295,22 @@ class CommandTree::Compiler {
     tree_.slots_.resize(tree_.slots_.size() + size, MemberSlot{0, 0});
     MemberSlot* slots = tree_.slots_.data() + node.slots;
     for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
-      std::uint32_t at = tree_.members_[m].hash & (size - 1);
+      const std::uint32_t tag = tree_.member(m).tag;
+      std::uint32_t at = tag & (size - 1);
       while (slots[at].member != 0) at = (at + 1) & (size - 1);
-      slots[at] = MemberSlot{tree_.members_[m].hash, m + 1};
+      slots[at] = MemberSlot{tag, m + 1};
     }
   }
 
   CommandTree& tree_;
   const Document& document_;
   const bool links_;
-  std::string buffer_;             // the text of the value being compiled
+  std::string buffer_;              // the text of the value being compiled
   std::vector<Ref> overlayValues_;  // overlays waiting to be compiled
   std::vector<Ref> memberValues_;   // member values waiting
+  // Bytes waiting for the cells after the node or action being written: its
+  // long keys and conditions, or its texts.
+  std::vector<char> pending_;
 };
 
 template <typename Document>
@@ -265,7 +333,7 @@ CommandTree::CommandTree(const Json::Value& root)
 
 Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
   Condition condition;
-  condition.text = std::string_view(arena_.data() + overlay.condition, overlay.conditionSize);
+  condition.text = std::string_view(cellBytes() + overlay.condition, overlay.conditionSize);
   condition.split = overlay.split;
   condition.substituted = overlay.substituted;
   if (overlay.split) {
@@ -292,53 +360,48 @@ CommandTree CommandTree::ofDocument(const PlainDocument& document) {
   return ofRoot(document, document.root(), Links::kDrop);
 }
 
+std::string_view CommandTree::keyOf(const NodeMember& member) const {
+  if (keyInMember(member)) return std::string_view(member.key, keySizeClass(member));
+  std::uint32_t place[2];
+  std::memcpy(place, member.key, sizeof place);
+  return std::string_view(cellBytes() + place[0], place[1]);
+}
+
 const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
                                     std::uint64_t hash) const {
-  const std::uint32_t low = static_cast<std::uint32_t>(hash);
+  const std::uint32_t tag = memberTag(hash, key.size());
   if (node.slotCount != 0) {
     const std::uint32_t mask = node.slotCount - 1;
     const MemberSlot* slots = slots_.data() + node.slots;
-    for (std::uint32_t at = low & mask;; at = (at + 1) & mask) {
+    for (std::uint32_t at = tag & mask;; at = (at + 1) & mask) {
       if (slots[at].member == 0) return nullptr;
-      if (slots[at].hash != low) continue;
-      const NodeMember& member = members_[slots[at].member - 1];
-      if (keyOf(member) == key) return &member;
+      if (slots[at].tag != tag) continue;
+      const NodeMember& found = member(slots[at].member - 1);
+      if (keyOf(found) == key) return &found;
     }
   }
-  // The hashes first: a key's bytes are read only when its hash matches.
-  const NodeMember* member = members_.data() + node.members;
-  for (const NodeMember* end = member + node.memberCount; member != end; ++member) {
-    if (member->hash == low && keyOf(*member) == key) return member;
+  // The tags first: a key's bytes are read only when its tag matches.
+  for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
+    const NodeMember& found = member(m);
+    if (found.tag == tag && keyOf(found) == key) return &found;
   }
   return nullptr;
 }
 
 const Json::Value* CommandTree::source(TreeValue value) const {
   if (value.isNone()) return nullptr;
-  return value.isNode() ? (nodeSources_.empty() ? nullptr : nodeSources_[value.index()])
-                        : itemSource(value.index());
+  return cellSource(value.index());
 }
 
-const Json::Value* CommandTree::itemSource(std::uint32_t index) const {
-  return itemSources_.empty() ? nullptr : itemSources_[index];
+const Json::Value* CommandTree::cellSource(std::uint32_t index) const {
+  return index < cellSources_.size() ? cellSources_[index] : nullptr;
 }
 
-const Json::Value* CommandTree::overlaySource(std::uint32_t index) const {
-  return overlaySources_.empty() ? nullptr : overlaySources_[index];
-}
-
-void CommandTree::dropLinks() {
-  std::vector<const Json::Value*>().swap(nodeSources_);
-  std::vector<const Json::Value*>().swap(overlaySources_);
-  std::vector<const Json::Value*>().swap(itemSources_);
-}
+void CommandTree::dropLinks() { std::vector<const Json::Value*>().swap(cellSources_); }
 
 std::size_t CommandTree::memoryBytes() const {
-  return arena_.size() + nodes_.size() * sizeof(TreeNode) +
-         members_.size() * sizeof(NodeMember) + overlays_.size() * sizeof(NodeOverlay) +
-         slots_.size() * sizeof(MemberSlot) + items_.size() * sizeof(ActionItem) +
-         (nodeSources_.size() + overlaySources_.size() + itemSources_.size()) *
-             sizeof(const Json::Value*);
+  return cells_.size() * sizeof(TreeCell) + slots_.size() * sizeof(MemberSlot) +
+         cellSources_.size() * sizeof(const Json::Value*);
 }
 
 std::string CommandTree::dump() const {
@@ -352,22 +415,8 @@ std::string CommandTree::dump() const {
     return value.isNone() ? std::uint64_t{0xffffffff}
                           : (value.isNode() ? std::uint64_t{1} << 31 : 0) | value.index();
   };
-  line('t', {bits(root_), start_, end_, nodeSources_.size(), overlaySources_.size(),
-             itemSources_.size()});
-  for (const TreeNode& n : nodes_) {
-    line('n', {n.members, n.memberCount, n.overlays, n.overlayCount, n.slots, n.slotCount,
-               n.start, bits(n.fallback)});
-  }
-  for (const NodeMember& m : members_) line('m', {m.key, m.keySize, m.hash, bits(m.value)});
-  for (const NodeOverlay& o : overlays_) {
-    line('o', {o.node, o.condition, o.conditionSize, o.nameSize, o.hasCondition, o.split,
-               o.substituted});
-  }
-  for (const MemberSlot& s : slots_) line('s', {s.hash, s.member});
-  for (const ActionItem& i : items_) {
-    line('i', {i.text, i.textSize, i.start, i.size, i.kindBits, i.isString});
-  }
-  line('a', {arena_.size()});
-  out.append(arena_.begin(), arena_.end());
+  line('t', {bits(root_), start_, end_, cells_.size(), cellSources_.size()});
+  for (const MemberSlot& s : slots_) line('s', {s.tag, s.member});
+  out.append(cellBytes(), cells_.size() * sizeof(TreeCell));
   return out;
 }

@@ -1,14 +1,17 @@
 // The compiled game: the command tree, "start" and "end" made once from the
-// document into flat arrays that matching and actions read. A node's members
-// stand side by side with their keys in one arena, a large node carries a
-// hash table of its members, each overlay its condition parsed once, each
-// action the list of its texts and directives in the order they run. Every
+// document into one array of cells that matching and actions read, in the
+// order of the document: each node with what a search of it reads after it,
+// its members (each holding its key when it is short) and its overlays with
+// their conditions, parsed once; then the values under it, each action its
+// items, the texts and directives it runs in order, followed by their bytes.
+// A large node carries a hash table of its members. Every
 // value keeps where it stands in the file, and, when the tree is made to
 // keep them, a link to the document's value for the tools that read both.
 #ifndef GAME_COMMAND_TREE_H_
 #define GAME_COMMAND_TREE_H_
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +52,7 @@ struct ActionItem {
   };
   Kind kind() const { return static_cast<Kind>(kindBits); }
 
-  std::uint32_t text;  // kText: where its text stands in the arena
+  std::uint32_t text;  // kText: where its text's bytes stand in the tree's cells
   std::uint32_t textSize;
   std::uint32_t start;      // where the value stands in the file: its first byte
   std::uint32_t size : 29;  // items of this one, itself and all it holds
@@ -57,30 +60,55 @@ struct ActionItem {
   std::uint32_t isString : 1;  // the value is a string (a number's text is not)
 };
 
+// Keys of at most this many bytes stand in their member itself, so that
+// comparing one reads no other memory; longer ones stand after the node's
+// overlays.
+constexpr std::uint32_t kInlineKeyBytes = 8;
+
 // A member of a node: a word, or "" for the default.
 struct NodeMember {
-  std::uint32_t key;  // in the arena
-  std::uint32_t keySize;
-  std::uint32_t hash;  // low bits of hashKey(key)
+  std::uint32_t tag;  // memberTag(hashKey(key), key.size())
   TreeValue value;
+  // The key's bytes when it is short, else where its bytes stand in the
+  // tree's cells and its size, as two 32-bit numbers.
+  char key[kInlineKeyBytes];
 };
+
+// What a member and its hash slot hold of a key: the low bits of its hash,
+// and its size up to kInlineKeyBytes + 1 (for all longer keys) in the top
+// bits, so that keys of another size are told apart without reading them.
+inline std::uint32_t memberTag(std::uint64_t hash, std::size_t size) {
+  const std::uint32_t sizeClass =
+      static_cast<std::uint32_t>(size > kInlineKeyBytes ? kInlineKeyBytes + 1 : size);
+  return (static_cast<std::uint32_t>(hash) & 0x0fffffffu) | sizeClass << 28;
+}
+
+// The size class of member's key, as memberTag holds it.
+inline std::uint32_t keySizeClass(const NodeMember& member) { return member.tag >> 28; }
+
+// Whether the key of member stands in the member itself.
+inline bool keyInMember(const NodeMember& member) {
+  return keySizeClass(member) <= kInlineKeyBytes;
+}
 
 // An overlay of a node, whose members join the node's while it is active.
-// Its condition, parsed once, is kept as places in the arena.
+// Its condition, parsed once, is kept as places in the tree's cells.
 struct NodeOverlay {
-  std::uint32_t node;  // the overlay's own node
-  std::uint32_t condition;  // its text in the arena
+  std::uint32_t node;       // the overlay's own node
+  std::uint32_t condition;  // where its text's bytes stand in the tree's cells
   std::uint32_t conditionSize;
-  std::uint32_t nameSize;  // when split: the bytes of the name
-  bool hasCondition;       // "*if*" is there and is neither an array nor an object
-  bool split;              // as Condition says
-  bool substituted;
+  std::uint32_t nameSize : 29;     // when split: the bytes of the name
+  std::uint32_t hasCondition : 1;  // "*if*" is there and is neither an array nor an object
+  std::uint32_t split : 1;         // as Condition says
+  std::uint32_t substituted : 1;
 };
 
+// A node's members and its overlays stand in the cells after it, in
+// document order, each in one cell, the members first.
 struct TreeNode {
-  std::uint32_t members;  // the first in the tree's members, in document order
+  std::uint32_t members;  // the cell of its first member
   std::uint32_t memberCount;
-  std::uint32_t overlays;  // the first in the tree's overlays, in document order
+  std::uint32_t overlays;  // the cell of its first overlay
   std::uint32_t overlayCount;
   std::uint32_t slots;  // the first of its hash table in the tree's slots
   std::uint32_t slotCount;  // a power of two, or 0 for a node read in order
@@ -88,10 +116,10 @@ struct TreeNode {
   TreeValue fallback;       // the default, the member under "", or none
 };
 
-// A slot of a node's hash table: a member and its hash, so that a search
-// reads a member only when the hashes agree.
+// A slot of a node's hash table: a member and its tag, so that a search
+// reads a member only when the tags agree.
 struct MemberSlot {
-  std::uint32_t hash;
+  std::uint32_t tag;
   std::uint32_t member;  // its number + 1, or 0 for an empty slot
 };
 
@@ -100,6 +128,17 @@ std::uint64_t hashKey(std::string_view key);
 
 // Nodes with at least this many members get a hash table.
 constexpr std::uint32_t kHashedMembers = 16;
+
+// 16 bytes of the tree's cells, where the whole tree stands: a node takes
+// two cells, a member, an overlay or an action item one, and the bytes of
+// long keys, conditions and texts as many as they fill.
+struct alignas(16) TreeCell {
+  unsigned char bytes[16];
+};
+static_assert(sizeof(TreeNode) == 2 * sizeof(TreeCell), "a node fills two cells");
+static_assert(sizeof(NodeMember) == sizeof(TreeCell), "a member fills a cell");
+static_assert(sizeof(NodeOverlay) == sizeof(TreeCell), "an overlay fills a cell");
+static_assert(sizeof(ActionItem) == sizeof(TreeCell), "an item fills a cell");
 
 class CommandTree;
 class PlainDocument;
@@ -158,16 +197,16 @@ class CommandTree {
   std::uint32_t start() const { return start_; }
   std::uint32_t end() const { return end_; }
 
-  const TreeNode& node(std::uint32_t index) const { return nodes_[index]; }
-  const NodeMember& member(std::uint32_t index) const { return members_[index]; }
-  const NodeOverlay& overlay(std::uint32_t index) const { return overlays_[index]; }
-  const ActionItem& item(std::uint32_t index) const { return items_[index]; }
+  // A node, a member, an overlay or an action item by the cell where it
+  // stands.
+  const TreeNode& node(std::uint32_t index) const { return cell<TreeNode>(index); }
+  const NodeMember& member(std::uint32_t index) const { return cell<NodeMember>(index); }
+  const NodeOverlay& overlay(std::uint32_t index) const { return cell<NodeOverlay>(index); }
+  const ActionItem& item(std::uint32_t index) const { return cell<ActionItem>(index); }
 
-  std::string_view keyOf(const NodeMember& member) const {
-    return std::string_view(arena_.data() + member.key, member.keySize);
-  }
+  std::string_view keyOf(const NodeMember& member) const;
   std::string_view textOf(const ActionItem& item) const {
-    return std::string_view(arena_.data() + item.text, item.textSize);
+    return std::string_view(cellBytes() + item.text, item.textSize);
   }
   // The condition of overlay as parseCondition reads its text.
   Condition conditionOf(const NodeOverlay& overlay) const;
@@ -176,17 +215,39 @@ class CommandTree {
   // missing, null or reserved key has none.
   const NodeMember* find(const TreeNode& node, std::string_view key, std::uint64_t hash) const;
 
+  // Asks the processor for the memory that a search of the node at index
+  // reads first, all at once, so that its misses overlap. Only a hint.
+  void prefetchNode(std::uint32_t index) const {
+    const char* at = reinterpret_cast<const char*>(cells_.data() + index);
+    for (std::uint32_t offset = 0; offset < kNodePrefetchBytes; offset += 64) {
+      __builtin_prefetch(at + offset);
+    }
+  }
+  // The same for the slot of node's hash table, if it has one, where find
+  // starts for a key of that hash.
+  void prefetchSlot(const TreeNode& node, std::uint64_t hash) const {
+    if (node.slotCount != 0) {
+      __builtin_prefetch(slots_.data() + node.slots + (hash & (node.slotCount - 1)));
+    }
+  }
+  // The same for the action at index, whose texts follow its items.
+  void prefetchItem(std::uint32_t index) const {
+    const char* at = reinterpret_cast<const char*>(cells_.data() + index);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+  }
+
   // The document's value of a tree value, an action item or an overlay
   // when the tree keeps links, else null.
   const Json::Value* source(TreeValue value) const;
-  const Json::Value* itemSource(std::uint32_t index) const;
-  const Json::Value* overlaySource(std::uint32_t index) const;
+  const Json::Value* itemSource(std::uint32_t index) const { return cellSource(index); }
+  const Json::Value* overlaySource(std::uint32_t index) const { return cellSource(index); }
 
   // Forgets the links to the document, which may then go.
   void dropLinks();
 
-  // Every array of the tree, one value a line, and the arena's bytes, so
-  // that tests can compare two trees whole.
+  // The tree's numbers, hash slots and the bytes of its cells, so that
+  // tests can compare two trees whole.
   std::string dump() const;
 
   // Bytes the tree's values take, for measuring: room reserved beyond them
@@ -206,19 +267,25 @@ class CommandTree {
   static CommandTree ofRoot(const Document& document, typename Document::Ref object,
                             Links links);
 
-  std::vector<char> arena_;  // keys, texts and conditions
-  std::vector<TreeNode> nodes_;
-  std::vector<NodeMember> members_;
-  std::vector<NodeOverlay> overlays_;
+  // A small node with its members, overlays and their nodes and actions
+  // fills about this many bytes.
+  static constexpr std::uint32_t kNodePrefetchBytes = 512;
+
+  template <typename Record>
+  const Record& cell(std::uint32_t index) const {
+    return *std::launder(reinterpret_cast<const Record*>(cells_.data() + index));
+  }
+  const char* cellBytes() const { return reinterpret_cast<const char*>(cells_.data()); }
+  const Json::Value* cellSource(std::uint32_t index) const;
+
+  std::vector<TreeCell> cells_;
   std::vector<MemberSlot> slots_;
-  std::vector<ActionItem> items_;
   TreeValue root_ = TreeValue::none();
   std::uint32_t start_ = 0;
   std::uint32_t end_ = 0;
-  // With Links::kKeep: the document's value of each node, overlay and item.
-  std::vector<const Json::Value*> nodeSources_;
-  std::vector<const Json::Value*> overlaySources_;
-  std::vector<const Json::Value*> itemSources_;
+  // With Links::kKeep: the document's value of each node, overlay and item
+  // by its cell, null for the other cells.
+  std::vector<const Json::Value*> cellSources_;
 };
 
 inline const ActionItem& ActionRef::item() const { return tree_->item(index_); }

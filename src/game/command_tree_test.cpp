@@ -113,6 +113,38 @@ TEST(CommandTree, LargeNodesAreSearchedThroughTheirTableAndSmallOnesInOrder) {
   }
 }
 
+TEST(CommandTree, KeysOfEverySizeAreFoundWholeBesideTheConditions) {
+  // Short keys stand in their member, longer ones after the node's overlays
+  // with the conditions: in a node read in order and in a hashed one.
+  const std::string words[] = {"a", "seven77", "eight888", "nine99999",
+                               "a-key-much-longer-than-eight", std::string("n\0l", 3)};
+  for (const int filler : {0, 20}) {
+    SCOPED_TRACE(filler);
+    std::string text = R"({"*status*": [{"*if*": "mode=a-condition-of-some-length", "x": 1},
+                                        {"*if*": "m=1", "long-overlay-key": 2}])";
+    for (const std::string& word : words) {
+      text += ", \"" + (word.find('\0') != std::string::npos ? "n\\u0000l" : word) + "\": 3";
+    }
+    for (int i = 0; i < filler; ++i) text += ", \"f" + std::to_string(i) + "\": 4";
+    const CommandTree tree(loaded(text + "}"));
+    const TreeNode& root = tree.node(tree.root().index());
+    EXPECT_EQ(filler != 0, root.slotCount != 0);
+    for (const std::string& word : words) {
+      const NodeMember* member = tree.find(root, word, hashKey(word));
+      ASSERT_NE(nullptr, member) << word;
+      EXPECT_EQ(word, tree.keyOf(*member));
+      const std::string shorter = word.substr(0, word.size() - 1);
+      EXPECT_EQ(nullptr, tree.find(root, shorter, hashKey(shorter))) << shorter;
+    }
+    ASSERT_EQ(2u, root.overlayCount);
+    EXPECT_EQ("mode=a-condition-of-some-length",
+              tree.conditionOf(tree.overlay(root.overlays)).text);
+    const NodeOverlay& second = tree.overlay(root.overlays + 1);
+    EXPECT_EQ("m=1", tree.conditionOf(second).text);
+    EXPECT_EQ("'long-overlay-key' ", keys(tree, tree.node(second.node)));
+  }
+}
+
 TEST(CommandTree, ValuesKeepWhereTheyStandAndLinksOnlyWhenAsked) {
   const Json::Value document = loaded(R"({"start": ["a", "b"], "game": {"x": "X"}})");
   const CommandTree linked = CommandTree::ofDocument(document, CommandTree::Links::kKeep);

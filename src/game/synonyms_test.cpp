@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/command_tree.h"
 #include "game/game_file.h"
 #include "game/normalize.h"
 
@@ -37,6 +38,27 @@ TEST(Synonyms, FillsTheTableLowerCasedLastWins) {
   const SynonymTable want{{"get", "take"}, {"grab", "steal"}, {"true", "7"}, {"8", "7"},
                           {"b", "a"},      {"c", "b"},        {"same", "same"}};
   EXPECT_EQ(want, r.table);
+}
+
+TEST(Synonyms, EveryWordIsFoundByItsHashAlsoInACopy) {
+  SynonymTable table;
+  for (int i = 0; i < 100; ++i) table["s" + std::to_string(i)] = "w" + std::to_string(i);
+  table["s7"] = "later";
+  const SynonymTable copy = [&table] {
+    SynonymTable made(table);
+    return made;
+  }();
+  table.clear();
+  EXPECT_EQ(nullptr, table.wordOf("s1", hashKey("s1")));
+  ASSERT_EQ(100u, copy.size());
+  for (int i = 0; i < 100; ++i) {
+    const std::string substitute = "s" + std::to_string(i);
+    const std::string* word = copy.wordOf(substitute, hashKey(substitute));
+    ASSERT_NE(nullptr, word) << substitute;
+    EXPECT_EQ(i == 7 ? "later" : "w" + std::to_string(i), *word);
+  }
+  EXPECT_EQ(nullptr, copy.wordOf("w1", hashKey("w1"))) << "a word is no substitute";
+  EXPECT_EQ(nullptr, copy.wordOf("s", hashKey("s")));
 }
 
 TEST(Synonyms, ReportsEachFaultWithItsMessage) {

@@ -25,12 +25,11 @@ class Matcher {
   bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
 
  private:
-  // The hash of variant v, made when a node is first searched for it.
+  // The hash of variant v, made when a node is first searched for it; a
+  // step may start with the hash of its word, the first variant.
   std::uint64_t hashOf(std::size_t v) {
     std::vector<std::uint64_t>& hashes = scratch_.hashes;
-    if (hashes.empty()) {
-      for (const std::string& variant : scratch_.variants) hashes.push_back(hashKey(variant));
-    }
+    while (hashes.size() <= v) hashes.push_back(hashKey(scratch_.variants[hashes.size()]));
     return hashes[v];
   }
 
@@ -48,7 +47,10 @@ class Matcher {
 void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t position,
                       std::uint32_t depth, std::size_t limit) {
   if (list.size() >= limit) return;
+  // What the record will be read for is asked for at once: the misses of a
+  // node's cells, of an overlay's node and of an action's item overlap.
   if (value.isNode()) {
+    tree_.prefetchNode(value.index());
     const TreeNode& node = tree_.node(value.index());
     if (overlays_ == Overlays::kByCondition) {
       for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
@@ -62,6 +64,8 @@ void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t positi
       }
     }
     if (list.size() >= limit) return;
+  } else {
+    tree_.prefetchItem(value.index());
   }
   list.push_back(Candidate{depth, position, value});
   budget_.charge(1);
@@ -122,13 +126,22 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   Matcher matcher(tree, variables, scratch, budget, overlays);
   const WordList& words = scratch.words;
   tokenizeInto(line, &scratch.words);
+  // Every word is looked up among the synonyms and at the top of the tree,
+  // which holds few of them: the slots of all the words are asked for at
+  // once, so that their misses overlap.
+  scratch.wordHashes.clear();
+  for (const std::string& word : words) {
+    const std::uint64_t hash = hashKey(word);
+    scratch.wordHashes.push_back(hash);
+    synonyms.prefetch(hash);
+    if (tree.root().isNode()) tree.prefetchSlot(tree.node(tree.root().index()), hash);
+  }
 
   // Two lists take turns as source and result, so their storage is reused.
   CandidateList& list = scratch.list;
   list.clear();
   matcher.collect(list, tree.root(), 0, 0, kMaxCandidates);
   const auto step = [&](std::uint32_t wordNumber) {
-    scratch.hashes.clear();
     if (matcher.expand(list, wordNumber, &scratch.spare)) {
       list.swap(scratch.spare);
     } else {
@@ -138,7 +151,8 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   // Once the budget is spent no step can add a record, so the steps left
   // would only carry the list over as it is.
   for (std::size_t i = 0; i < words.size() && !budget.exhausted(); ++i) {
-    buildVariantsInto(synonyms, words[i], &scratch.variants);
+    buildVariantsInto(synonyms, words[i], scratch.wordHashes[i], &scratch.variants);
+    scratch.hashes.assign(1, scratch.wordHashes[i]);
     step(static_cast<std::uint32_t>(i + 1));
   }
   // Default pass: every object record yields its default action, with its
@@ -146,6 +160,7 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   if (!budget.exhausted()) {
     scratch.variants.resize(1);
     scratch.variants[0].clear();
+    scratch.hashes.clear();
     step(0);
   }
 

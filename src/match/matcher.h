@@ -47,8 +47,9 @@ class OverlayObserver {
 struct MatchScratch {
   WordList words;
   VariantList variants;
-  std::vector<std::uint64_t> hashes;  // of the variants, once needed in a step
-  CandidateList list;                 // after a match: the final records
+  std::vector<std::uint64_t> wordHashes;  // of the words, in line order
+  std::vector<std::uint64_t> hashes;      // of the variants, once needed in a step
+  CandidateList list;                     // after a match: the final records
   CandidateList spare;
   std::string conditionName;
   std::string remainder;

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "game/command_tree.h"
 #include "game/normalize.h"
-#include "vars/variable_table.h"
 
 const char kDelimiters[] = " \r\n\t\"',.:;/?`~!@#$%^&*()-+[]{}\\|<>";
 
@@ -62,9 +62,14 @@ VariantList buildVariants(const SynonymTable& synonyms, const std::string& word)
 
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        VariantList* variants) {
-  const std::string_view canonical = lookupOr(synonyms, word, nullptr);
-  const bool differs = canonical != word;
+  buildVariantsInto(synonyms, word, hashKey(word), variants);
+}
+
+void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
+                       std::uint64_t hash, VariantList* variants) {
+  const std::string* canonical = synonyms.wordOf(word, hash);
+  const bool differs = canonical != nullptr && *canonical != word;
   variants->resize(differs ? 2 : 1);
   (*variants)[0] = word;
-  if (differs) (*variants)[1].assign(canonical.data(), canonical.size());
+  if (differs) (*variants)[1] = *canonical;
 }

@@ -38,5 +38,8 @@ VariantList buildVariants(const SynonymTable& synonyms, const std::string& word)
 // Fills *variants as buildVariants does, reusing the storage it already has.
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        VariantList* variants);
+// The same for a word whose hashKey is already known.
+void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
+                       std::uint64_t hash, VariantList* variants);
 
 #endif  // MATCH_TOKENIZER_H_
