@@ -23,10 +23,15 @@ std::uint64_t hashKey(std::string_view key) {
 // are written whole before the values under it: the node, its members, its
 // overlays, then the bytes of its long keys and conditions, gathered while
 // its members and overlays are read. An action's items are followed the same
-// way by the bytes of their texts.
+// way by the bytes of their texts. Document is a view of the document as
+// JsonView (game/tree_shape.h).
+template <typename Document>
 class CommandTree::Compiler {
  public:
-  Compiler(CommandTree& tree, bool links) : tree_(tree), links_(links) {}
+  using Ref = typename Document::Ref;
+
+  Compiler(CommandTree& tree, const Document& document, bool links)
+      : tree_(tree), document_(document), links_(links) {}
 
   // Reserves room for the values under roots, counted over: what is never
   // written is never brought into memory, while growing would copy each
