@@ -11,6 +11,8 @@
 
 #include "game/game_file.h"
 
+using namespace thicket;
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: bare_parse FILE\n";

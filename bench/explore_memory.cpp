@@ -13,6 +13,9 @@
 #include "game/game.h"
 #include "testrun/explore.h"
 
+using namespace thicket;
+using namespace thicket::testrun;
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: explore_memory GAME\n";

@@ -18,6 +18,8 @@
 #include "actions/session.h"
 #include "game/game.h"
 
+using namespace thicket;
+
 namespace {
 
 // Accepts and forgets everything, so the figure holds no system calls.

@@ -27,6 +27,9 @@
 
 #include "lsp/framing.h"
 
+using namespace thicket;
+using namespace thicket::lsp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -17,6 +17,8 @@
 #include "match/tokenizer.h"
 #include "vars/variable_table.h"
 
+using namespace thicket;
+
 namespace {
 
 class NullBuffer : public std::streambuf {

@@ -14,6 +14,8 @@
 #include "game/game.h"
 #include "game/game_file.h"
 
+using namespace thicket;
+
 namespace {
 
 std::size_t heapInUse() {

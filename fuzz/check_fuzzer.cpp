@@ -12,6 +12,9 @@
 #include "check/finding.h"
 #include "game/game_file.h"
 
+using namespace thicket;
+using namespace thicket::check;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Json::Value document;

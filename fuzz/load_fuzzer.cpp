@@ -15,6 +15,8 @@
 #include "game/game_file.h"
 #include "game/normalize.h"
 
+using namespace thicket;
+
 namespace {
 
 bool isLoadingMessage(const std::string& message) {

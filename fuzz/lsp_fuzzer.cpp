@@ -15,6 +15,9 @@
 #include "lsp/framing.h"
 #include "lsp/server.h"
 
+using namespace thicket;
+using namespace thicket::lsp;
+
 namespace {
 
 void checkSent(const Json::Value& message) {

@@ -14,6 +14,8 @@
 #include "actions/session.h"
 #include "game/game.h"
 
+using namespace thicket;
+
 namespace {
 
 constexpr char kSeparator[] = "\n%%\n";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace thicket {
+
 // The letters with a meaning of their own; any other letter prints its text.
 enum DirectiveLetter : char {
   kSetLetter = 's',      // s:name=value sets a variable, s:name asks for it
@@ -23,5 +25,7 @@ struct Directive {
 // True when text is a directive: its first byte is not NUL and its second
 // is ":". Then fills *directive; the body is not yet substituted.
 bool parseDirective(const std::string& text, Directive* directive);
+
+}  // namespace thicket
 
 #endif  // ACTIONS_DIRECTIVE_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 TEST(ParseDirective, TakesTheLetterLowerCasedAndTheTextUpToNul) {
@@ -34,3 +36,5 @@ TEST(ParseDirective, TakesTheLetterLowerCasedAndTheTextUpToNul) {
   }
 }
 }  // namespace
+
+}  // namespace thicket

@@ -6,6 +6,8 @@
 #include "actions/directive.h"
 #include "actions/session.h"
 
+namespace thicket {
+
 namespace {
 
 constexpr char kRemainder[] = "remainder";
@@ -138,3 +140,5 @@ void processCommand(Session& session, std::string_view line) {
   session.variables.assign(kRemainder, match.remainder);
   executeAction(session, match.value.index());
 }
+
+}  // namespace thicket

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace thicket {
+
 struct Session;
 
 // Runs the action that starts at item of the session's game tree: an object
@@ -24,5 +26,7 @@ void executeAction(Session& session, std::uint32_t action);
 // value is a node; otherwise sets "remainder" to the words after the match, each
 // followed by a blank, and runs the chosen action.
 void processCommand(Session& session, std::string_view line);
+
+}  // namespace thicket
 
 #endif  // ACTIONS_EXECUTE_ACTION_H_

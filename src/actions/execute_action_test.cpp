@@ -6,6 +6,8 @@
 
 #include "actions/test_session.h"
 
+namespace thicket {
+
 namespace {
 
 class Actions : public testing::Test {
@@ -146,3 +148,5 @@ TEST_F(Commands, AnObserverHearsEachValueRunEachOverlayAndEachBound) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -5,6 +5,8 @@
 #include "actions/execute_action.h"
 #include "actions/session.h"
 
+namespace thicket {
+
 const Json::Value& topLevelMember(const Json::Value& document, const char* key) {
   static const Json::Value kMissing;
   const Json::Value* value =
@@ -41,3 +43,5 @@ void endGame(Session& session) {
   session.startLine();
   executeAction(session, session.game.tree().end());
 }
+
+}  // namespace thicket

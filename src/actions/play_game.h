@@ -6,6 +6,8 @@
 
 #include <json/value.h>
 
+namespace thicket {
+
 struct Session;
 
 // A member of the document's top level ("game", "start", "end"), or null
@@ -25,5 +27,7 @@ bool playLine(Session& session);
 
 // Runs the "end" action, as after the loop.
 void endGame(Session& session);
+
+}  // namespace thicket
 
 #endif  // ACTIONS_PLAY_GAME_H_

@@ -6,6 +6,8 @@
 
 #include "actions/test_session.h"
 
+namespace thicket {
+
 namespace {
 
 TEST(PlayGame, RunsStartThenLinesUntilTheEndThenEnd) {
@@ -48,3 +50,5 @@ TEST(PlayGame, StepsPlayOneLineEachUntilInputEnds) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -18,6 +18,8 @@
 #include "vars/variable_table.h"
 #include "vars/work_budget.h"
 
+namespace thicket {
+
 // At most this many command lines are being matched at once; a c: directive
 // that would start one more does nothing.
 constexpr int kMaxActiveCommands = 100;
@@ -91,5 +93,7 @@ struct Session {
   // made from then on passes it to matching.
   PlayObserver* observer = nullptr;
 };
+
+}  // namespace thicket
 
 #endif  // ACTIONS_SESSION_H_

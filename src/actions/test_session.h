@@ -10,6 +10,8 @@
 #include "actions/session.h"
 #include "game/game.h"
 
+namespace thicket {
+
 struct TestSession {
   // Sets what the game will read, from the start.
   void type(const std::string& input) {
@@ -36,5 +38,7 @@ struct TestSession {
   Game game;  // what the session plays; load it before play
   Session session{in, out, err, game};
 };
+
+}  // namespace thicket
 
 #endif  // ACTIONS_TEST_SESSION_H_

@@ -3,6 +3,8 @@
 #include "check/spelling.h"
 #include "match/tree_walk.h"
 
+namespace thicket::check {
+
 namespace {
 
 // The widest line that folding writes unchanged.
@@ -86,3 +88,5 @@ WideLayout findWideLayout(std::string_view text) {
   }
   return found;
 }
+
+}  // namespace thicket::check

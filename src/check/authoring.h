@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace thicket::check {
+
 // Whether key has the form of a reserved word: it starts and ends with "*".
 bool isReservedForm(std::string_view key);
 
@@ -35,5 +37,7 @@ struct WideLayout {
   bool box = false;       // it holds box-drawing characters
 };
 WideLayout findWideLayout(std::string_view text);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_AUTHORING_H_

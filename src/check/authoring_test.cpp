@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(NearReservedWord, NamesTheWordAHalfStarredKeyMeant) {
@@ -87,3 +89,5 @@ TEST(FindWideLayout, FindsLaidOutLinesThatFoldingBreaks) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

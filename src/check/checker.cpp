@@ -11,6 +11,8 @@
 #include "check/text_scan.h"
 #include "game/game.h"
 
+namespace thicket::check {
+
 std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
                                const SynonymTable& synonyms) {
   const Facts facts = collectFacts(text, document, synonyms);
@@ -102,3 +104,5 @@ bool stateMap(const std::string& text, const Json::Value& document,
   *dot = mapDot(variable, values, facts.moves.reachable(variable), edges);
   return true;
 }
+
+}  // namespace thicket::check

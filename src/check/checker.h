@@ -14,6 +14,8 @@
 #include "check/report.h"
 #include "game/synonyms.h"
 
+namespace thicket::check {
+
 // Returns the findings about one game file, ordered by their place in it, at
 // most kMaxFindingsPerCode of each code and the count of the rest. text is
 // the file as read; document and synonyms are what loadGameText made of that
@@ -42,5 +44,7 @@ std::vector<Finding> checkGameBytes(std::string_view bytes);
 // condition names the variable.
 bool stateMap(const std::string& text, const Json::Value& document,
               const SynonymTable& synonyms, const std::string& variable, std::string* dot);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_CHECKER_H_

@@ -7,6 +7,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::check {
+
 namespace {
 
 std::vector<Finding> findingsIn(const std::string& text) {
@@ -319,3 +321,5 @@ TEST(CheckGameBytes, LoadsAsThicketDoesThenChecks) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

@@ -7,6 +7,8 @@
 #include "check/facts.h"
 #include "check/report.h"
 
+namespace thicket::check {
+
 // Keys (key_checks.cpp).
 // duplicate-key, case-collision: keys that loading loses.
 void checkRepeatedKeys(const Facts& facts, Report& report);
@@ -62,5 +64,7 @@ void checkCommandLoops(const Facts& facts, Report& report);
 void checkCommandCycles(const Facts& facts, Report& report);
 // command-before-set: c: lines matched before the s: they depend on.
 void checkCommandsBeforeSets(const Facts& facts, Report& report);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_CHECKS_H_

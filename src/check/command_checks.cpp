@@ -13,6 +13,8 @@
 #include "match/tokenizer.h"
 #include "vars/variable_table.h"
 
+namespace thicket::check {
+
 namespace {
 
 // Fills *variables with the assignments of the chain that ends at step, in
@@ -307,3 +309,5 @@ void checkCommandsBeforeSets(const Facts& facts, Report& report) {
     }
   }
 }
+
+}  // namespace thicket::check

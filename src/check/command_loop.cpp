@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "vars/variable_table.h"
 
+namespace thicket::check {
+
 namespace {
 
 // Calls visit(offset) with the offset in the file of each string that the
@@ -100,3 +102,5 @@ std::vector<std::size_t> strongComponents(const std::vector<std::vector<std::siz
   }
   return component;
 }
+
+}  // namespace thicket::check

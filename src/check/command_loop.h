@@ -12,6 +12,8 @@
 #include "match/matcher.h"
 #include "vars/work_budget.h"
 
+namespace thicket::check {
+
 // Matches line against tree as the game does, with the given synonyms and
 // variables, overlays taking part as overlays says, and returns true when the
 // chosen action is, or holds in its arrays, the string value whose offset in
@@ -36,5 +38,7 @@ constexpr std::size_t kNoComponent = static_cast<std::size_t>(-1);
 // from node i are next[i], numbered from 0; a node alone in its component
 // (on no cycle, unless an edge leads from it to itself) gets kNoComponent.
 std::vector<std::size_t> strongComponents(const std::vector<std::vector<std::size_t>>& next);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_COMMAND_LOOP_H_

@@ -6,6 +6,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::check {
+
 namespace {
 
 class CommandLoop : public testing::Test {
@@ -92,3 +94,5 @@ TEST(StrongComponents, FollowsALongChainWithoutRecursion) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

@@ -12,6 +12,8 @@
 #include "match/tree_walk.h"
 #include "vars/condition.h"
 
+namespace thicket::check {
+
 namespace {
 
 std::size_t offsetOf(const Json::Value& value) {
@@ -426,3 +428,5 @@ Facts collectFacts(const std::string& text, const Json::Value& document,
   if (!facts.commands.empty()) facts.tree = CommandTree(topLevelMember(document, "game"));
   return facts;
 }
+
+}  // namespace thicket::check

@@ -26,6 +26,8 @@
 #include "game/command_tree.h"
 #include "game/synonyms.h"
 
+namespace thicket::check {
+
 // An assignment known to hold where something stands: an overlay's
 // condition, or an s: directive before it in its action. Stored as chains of
 // steps, each with the index of the one before it (0: none, the first step
@@ -231,5 +233,7 @@ inline std::size_t keyOffset(const Facts& facts, const MemberFact& member) {
 // Walks the document that loadGameText made of text, with its synonyms.
 Facts collectFacts(const std::string& text, const Json::Value& document,
                    const SynonymTable& synonyms);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_FACTS_H_

@@ -6,6 +6,8 @@
 #include "check/text_scan.h"
 #include "console/escape.h"
 
+namespace thicket::check {
+
 LineIndex::LineIndex(const std::string& text) : size_(text.size()), lineStarts_{0} {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
@@ -78,3 +80,5 @@ std::string pathText(const PathStep* steps, std::size_t count) {
   }
   return path;
 }
+
+}  // namespace thicket::check

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace thicket::check {
+
 // Notes do not change the exit status; warnings make it 2; errors make it 1.
 enum class Severity { kNote, kWarning, kError };
 
@@ -71,5 +73,7 @@ constexpr std::size_t kPathHead = 4;
 // of more than kPathSteps steps shows its first kPathHead and its last ones
 // around "...", so that the text stays short however deep the path.
 std::string pathText(const PathStep* steps, std::size_t count);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_FINDING_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(LineIndex, CountsLinesAsTheReaderDoes) {
@@ -54,3 +56,5 @@ TEST(FormatFinding, EscapesControlBytesInTheFileName) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

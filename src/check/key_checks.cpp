@@ -11,6 +11,8 @@
 #include "match/tokenizer.h"
 #include "match/tree_walk.h"
 
+namespace thicket::check {
+
 namespace {
 
 const char* const kNullMember = "the value is null, so the member counts as absent";
@@ -197,3 +199,5 @@ void checkSubstituteKeys(const Facts& facts, Report& report) {
                "substitute-key");
   }
 }
+
+}  // namespace thicket::check

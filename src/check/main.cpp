@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   // Past a file size limit a write fails with EFBIG instead of killing the
   // program, so that it is reported as a write error.
   std::signal(SIGXFSZ, SIG_IGN);
-  return runThicketCheck(argc, argv, std::cout, std::cerr);
+  return thicket::check::runThicketCheck(argc, argv, std::cout, std::cerr);
 }

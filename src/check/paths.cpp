@@ -5,6 +5,8 @@
 #include "check/finding.h"
 #include "match/tree_walk.h"
 
+namespace thicket::check {
+
 PathTable::PathTable() { steps_.push_back(Step{kTop, kTop, nullptr, 0, Kind::kMember}); }
 
 PathTable::Id PathTable::add(Id parent, const char* key, std::size_t size, Kind kind) {
@@ -68,3 +70,5 @@ std::vector<std::string_view> PathTable::keysBelowTop(Id id) const {
   }
   return keys;
 }
+
+}  // namespace thicket::check

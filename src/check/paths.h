@@ -12,6 +12,8 @@
 
 #include <json/value.h>
 
+namespace thicket::check {
+
 class PathTable {
  public:
   using Id = std::size_t;
@@ -66,5 +68,7 @@ class PathTable {
 };
 
 using PathId = PathTable::Id;
+
+}  // namespace thicket::check
 
 #endif  // CHECK_PATHS_H_

@@ -7,6 +7,8 @@
 
 #include "match/tree_walk.h"
 
+namespace thicket::check {
+
 namespace {
 
 TEST(PathTable, ShowsOverlaysByTheirConditionsElseByPlace) {
@@ -54,3 +56,5 @@ TEST(PathTable, WordsAreTheKeysBelowTheTopThatLinesHold) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+namespace thicket::check {
+
 std::string Report::lineAndColumn(std::size_t offset) const {
   std::size_t line = 0;
   std::size_t column = 0;
@@ -46,3 +48,5 @@ std::vector<Finding> Report::findings() const {
   }
   return findings;
 }
+
+}  // namespace thicket::check

@@ -13,6 +13,8 @@
 #include "check/finding.h"
 #include "check/paths.h"
 
+namespace thicket::check {
+
 // Findings written for each code of one file. Past it, one finding with the
 // code, at the place of the first one left out, tells how many were left out.
 constexpr std::size_t kMaxFindingsPerCode = 100;
@@ -67,5 +69,7 @@ class Report {
   const LineIndex lines_;
   std::vector<Pending> pending_;
 };
+
+}  // namespace thicket::check
 
 #endif  // CHECK_REPORT_H_

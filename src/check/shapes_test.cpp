@@ -25,6 +25,8 @@
 #include "check/checker.h"
 #include "check/states.h"
 
+namespace thicket::check {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -341,3 +343,5 @@ TEST_F(Shapes, OneLongTextMetManyTimesStaysShort) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

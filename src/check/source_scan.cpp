@@ -5,6 +5,8 @@
 
 #include <json/reader.h>
 
+namespace thicket::check {
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -178,3 +180,5 @@ std::vector<ObjectSite> Scanner::run() {
 }  // namespace
 
 std::vector<ObjectSite> scanObjects(const std::string& text) { return Scanner(text).run(); }
+
+}  // namespace thicket::check

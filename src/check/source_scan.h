@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace thicket::check {
+
 // One member of an object as written in the file.
 struct MemberSite {
   std::string key;          // the key as the reader decodes it, case kept
@@ -27,5 +29,7 @@ struct ObjectSite {
 // in the order their "{" stands. Text the reader would refuse ends the scan
 // early, with what was found so far.
 std::vector<ObjectSite> scanObjects(const std::string& text);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_SOURCE_SCAN_H_

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 // Objects as "offset[*]{key@keyOffset>valueOffset ...}", * when normalized.
@@ -77,3 +79,5 @@ TEST(ScanObjects, StopsOnTextTheReaderRefusesWithWhatItFoundSoFar) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+namespace thicket::check {
+
 std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit) {
   const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
   if (gap > limit) return limit + 1;
@@ -47,3 +49,5 @@ const char* closeWord(std::string_view word, std::initializer_list<const char*> 
   }
   return best;
 }
+
+}  // namespace thicket::check

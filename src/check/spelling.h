@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace thicket::check {
+
 // The number of single-byte insertions, deletions, substitutions and swaps of
 // two neighbouring bytes that turn a into b. Stops counting at limit + 1, so
 // that a long word costs no more than its first bytes' worth.
@@ -16,5 +18,7 @@ std::size_t editDistance(std::string_view a, std::string_view b, std::size_t lim
 // candidate of up to four bytes, two for a longer one. The earlier candidate
 // wins a tie. Null when none is close, or when word is one of them.
 const char* closeWord(std::string_view word, std::initializer_list<const char*> candidates);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_SPELLING_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(EditDistance, CountsEditsAndSwapsUpToTheLimit) {
@@ -45,3 +47,5 @@ TEST(CloseWord, NamesTheNearestReservedWordWhenClose) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

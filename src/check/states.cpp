@@ -4,6 +4,8 @@
 
 #include "check/text_scan.h"
 
+namespace thicket::check {
+
 namespace {
 
 // Hash and equality of views by place, for views that intern() gave: there,
@@ -130,3 +132,5 @@ std::string mapDot(std::string_view variable, const ValueSet& values, const Valu
   if (anyState) out += "  \"%any\" [shape=plaintext, label=\"any state\"];\n";
   return out + lines + "}\n";
 }
+
+}  // namespace thicket::check

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace thicket::check {
+
 // Byte order of texts, which sees at once that a view equals itself: one long
 // value (the condition of an overlay above many s:) is met again and again.
 struct ViewOrder {
@@ -96,5 +98,7 @@ struct MapEdge {
 // is that long is named "%N".
 std::string mapDot(std::string_view variable, const ValueSet& values, const ValueSet& reached,
                    const std::vector<MapEdge>& edges);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_STATES_H_

@@ -7,6 +7,8 @@
 
 #include "check/text_scan.h"
 
+namespace thicket::check {
+
 namespace {
 
 struct MoveCase {
@@ -111,3 +113,5 @@ TEST(StateMoves, KeepsAtMostTheCapOfMoves) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

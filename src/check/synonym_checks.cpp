@@ -5,6 +5,8 @@
 #include "check/text_scan.h"
 #include "match/tokenizer.h"
 
+namespace thicket::check {
+
 void checkSynonyms(const Facts& facts, Report& report) {
   // Each substitute's latest entry.
   std::map<std::string_view, const SynonymEntryFact*> entryOf;
@@ -68,3 +70,5 @@ void checkSynonyms(const Facts& facts, Report& report) {
     }
   }
 }
+
+}  // namespace thicket::check

@@ -9,6 +9,8 @@
 #include "match/tree_walk.h"
 #include "vars/condition.h"
 
+namespace thicket::check {
+
 namespace {
 
 // The directives with a meaning, as "s:, p:, c: and e:".
@@ -196,3 +198,5 @@ void checkConditionForms(const Facts& facts, Report& report) {
                "bad-condition");
   }
 }
+
+}  // namespace thicket::check

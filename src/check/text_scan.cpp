@@ -4,6 +4,8 @@
 #include "console/escape.h"
 #include "vars/variable_table.h"
 
+namespace thicket::check {
+
 TextReferences scanReferences(const std::string& text) {
   TextReferences references;
   std::size_t resume = 0;
@@ -86,3 +88,5 @@ const char* kindName(const Json::Value& value) {
   }
   return "a value";
 }
+
+}  // namespace thicket::check

@@ -13,6 +13,8 @@
 #include "actions/directive.h"
 #include "match/tokenizer.h"
 
+namespace thicket::check {
+
 // The variables that substitution reads in a text, paired left to right as
 // substitution pairs them.
 struct TextReferences {
@@ -65,5 +67,7 @@ std::string delimiterIn(std::string_view text);
 
 // The kind of a JSON value as messages name it: "a text", "an array", "null".
 const char* kindName(const Json::Value& value);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_TEXT_SCAN_H_

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(ScanReferences, PairsPercentSignsLeftToRight) {
@@ -81,3 +83,5 @@ TEST(QuoteText, ShowsTheHeadOfALongText) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

@@ -14,6 +14,8 @@
 #include "game/game_file.h"
 #include "version.h"
 
+namespace thicket::check {
+
 const char kThicketCheckVersion[] = THICKET_VERSION;
 
 namespace {
@@ -195,3 +197,5 @@ int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::o
   if (!flushOut(out, &error)) return reportWriteError(error, err);
   return status;
 }
+
+}  // namespace thicket::check

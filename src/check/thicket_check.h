@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace thicket::check {
+
 // The version shown by --version: the project's version.
 extern const char kThicketCheckVersion[];
 
@@ -26,5 +28,7 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError);
 // reason goes to err as "thicket-check: write error: REASON" and the status
 // is 1.
 int runThicketCheck(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_THICKET_CHECK_H_

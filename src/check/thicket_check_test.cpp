@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(RunThicketCheck, ShowsTheProjectVersion) {
@@ -140,3 +142,5 @@ TEST(RunThicketCheck, ReportsAnOutputThatCannotBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

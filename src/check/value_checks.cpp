@@ -9,6 +9,8 @@
 #include "check/values.h"
 #include "game/normalize.h"
 
+namespace thicket::check {
+
 void checkVariables(const Facts& facts, Report& report) {
   // "remainder" is set by matching before every chosen action.
   std::set<std::string_view> setNames{"remainder"};
@@ -179,3 +181,5 @@ void checkNearTestedValues(const Facts& facts, Report& report) {
     report.relate({test->offset});
   }
 }
+
+}  // namespace thicket::check

@@ -2,6 +2,8 @@
 
 #include "game/normalize.h"
 
+namespace thicket::check {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -72,3 +74,5 @@ std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
 }
+
+}  // namespace thicket::check

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace thicket::check {
+
 // Names and values are kept as views: the texts they point into (the game's
 // document) must outlive the table.
 class AssignableValues {
@@ -55,5 +57,7 @@ std::string outerBlanks(std::string_view text);
 
 // text without blanks and tabs at either end.
 std::string_view trimBlanks(std::string_view text);
+
+}  // namespace thicket::check
 
 #endif  // CHECK_VALUES_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::check {
+
 namespace {
 
 TEST(AssignableValues, SaysWhichValuesAVariableMayHold) {
@@ -63,3 +65,5 @@ TEST(OuterBlanks, ShowsWhereTheBlanksAre) {
 }
 
 }  // namespace
+
+}  // namespace thicket::check

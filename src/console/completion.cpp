@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace thicket {
+
 std::string completeWord(const std::vector<std::string>& words, const std::string& prefix) {
   std::string lower = prefix;
   for (char& c : lower) {
@@ -24,3 +26,5 @@ std::string completeWord(const std::vector<std::string>& words, const std::strin
   }
   return a.substr(lower.size(), shared - lower.size());
 }
+
+}  // namespace thicket

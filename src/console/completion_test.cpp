@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 TEST(Completion, CompletesFromTheVocabulary) {
@@ -48,3 +50,5 @@ TEST(Completion, NeverCutsACharacterOfUtf8) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -7,6 +7,8 @@
 #include <limits>
 #include <ostream>
 
+namespace thicket {
+
 namespace {
 
 bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -221,3 +223,5 @@ int Console::reportErrorAndWait(const std::string& message) {
   discardInputLine();
   return 1;
 }
+
+}  // namespace thicket

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace thicket {
+
 // The longest line of game text, in bytes, unless a narrow terminal asks for
 // less: one less than the 80 columns of a classic screen.
 constexpr std::size_t kDefaultWrapWidth = 79;
@@ -147,5 +149,7 @@ class Console {
   LineSource* lineSource_ = nullptr;
   std::function<std::size_t()> wrapWidth_;
 };
+
+}  // namespace thicket
 
 #endif  // CONSOLE_CONSOLE_H_

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 // A console over string streams, with the input given up front.
@@ -435,3 +437,5 @@ TEST(CutTypedLine, StopsAtTheBufferAndAtANul) {
   EXPECT_EQ(cutTypedLine(longLine + std::string(1, '\0')).size(), Console::kLineBufferSize - 1);
   EXPECT_EQ(cutTypedLine(""), "");
 }
+
+}  // namespace thicket

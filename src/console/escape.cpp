@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace thicket {
+
 namespace {
 
 void appendCode(std::string& out, const char* format, unsigned value) {
@@ -53,3 +55,5 @@ std::string escapeForDisplay(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace thicket

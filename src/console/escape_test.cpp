@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 TEST(EscapeForDisplay, KeepsPrintableTextAndEscapesWhatATerminalActsOn) {
   const struct {
     std::string in;
@@ -26,3 +28,5 @@ TEST(EscapeForDisplay, KeepsPrintableTextAndEscapesWhatATerminalActsOn) {
   };
   for (const auto& c : cases) EXPECT_EQ(escapeForDisplay(c.in), c.out) << c.in;
 }
+
+}  // namespace thicket

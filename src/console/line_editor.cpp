@@ -11,6 +11,8 @@
 #include "console/completion.h"
 #include "match/tokenizer.h"
 
+namespace thicket {
+
 namespace {
 
 // Lines kept for Up, Down and Ctrl-R.
@@ -104,3 +106,5 @@ unsigned char LineEditor::complete(EditLine* editLine, int key) {
   if (added.empty() || el_insertstr(editLine, added.c_str()) != 0) return CC_REFRESH_BEEP;
   return CC_REFRESH;
 }
+
+}  // namespace thicket

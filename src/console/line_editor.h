@@ -12,6 +12,8 @@
 typedef struct editline EditLine;
 typedef struct history History;
 
+namespace thicket {
+
 class LineEditor : public LineSource {
  public:
   // Edits on the process's standard input and output, which must both be
@@ -38,5 +40,7 @@ class LineEditor : public LineSource {
   std::vector<std::string> words_;  // sorted, lower case
   bool ended_ = false;
 };
+
+}  // namespace thicket
 
 #endif  // CONSOLE_LINE_EDITOR_H_

@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace thicket {
+
 namespace {
 
 // Narrower than this, lines would have no room for a UTF-8 character.
@@ -23,3 +25,5 @@ std::size_t terminalWrapWidth(int fd) {
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return kDefaultWrapWidth;
   return wrapWidthForColumns(size.ws_col);
 }
+
+}  // namespace thicket

@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace thicket {
+
 namespace {
 
 TEST(Terminal, NarrowTerminalsFoldOneColumnShortOfTheirWidth) {
@@ -31,3 +33,5 @@ TEST(Terminal, APipeIsNoTerminal) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -41,20 +41,20 @@ int main(int argc, char** argv) {
   // program: output is then reported as a write error, and a resume file is
   // left with whole lines.
   std::signal(SIGXFSZ, SIG_IGN);
-  Terminal terminal;
+  thicket::driver::Terminal terminal;
   // On a terminal, text is folded at its width, asked before each text so
   // that a resize is followed; a pipe or a file gets 79 bytes, unasked.
   if (isatty(STDOUT_FILENO)) {
-    terminal.wrapWidth = [] { return terminalWrapWidth(STDOUT_FILENO); };
+    terminal.wrapWidth = [] { return thicket::terminalWrapWidth(STDOUT_FILENO); };
   }
 #ifdef THICKET_HAS_LIBEDIT
   // Lines are edited only when both ends are the player's terminal: every
   // byte of a pipe or a file is read as it is.
-  std::unique_ptr<LineEditor> editor;
+  std::unique_ptr<thicket::LineEditor> editor;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    editor = std::make_unique<LineEditor>();
+    editor = std::make_unique<thicket::LineEditor>();
     terminal.editor = editor.get();
   }
 #endif
-  return runThicket(argc, argv, std::cin, std::cout, std::cerr, terminal);
+  return thicket::driver::runThicket(argc, argv, std::cin, std::cout, std::cerr, terminal);
 }

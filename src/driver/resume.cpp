@@ -13,6 +13,8 @@
 
 #include "console/escape.h"
 
+namespace thicket::driver {
+
 namespace {
 
 // Held output beyond this is dropped from its head: a turn that prints more
@@ -313,3 +315,5 @@ void ResumeRecorder::append(const std::string& line) {
     return;
   }
 }
+
+}  // namespace thicket::driver

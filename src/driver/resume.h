@@ -13,6 +13,8 @@
 #include "console/console.h"
 #include "game/game_file.h"
 
+namespace thicket::driver {
+
 // Longest resume file read: a file larger than this is refused unread.
 constexpr std::size_t kMaxResumeFileBytes = kMaxGameFileBytes;
 
@@ -160,5 +162,7 @@ class ResumeRecorder : public LineObserver {
   bool replaying_ = true;
   bool writeFailed_ = false;
 };
+
+}  // namespace thicket::driver
 
 #endif  // DRIVER_RESUME_H_

@@ -18,6 +18,8 @@
 
 #include "driver/thicket.h"
 
+namespace thicket::driver {
+
 namespace {
 
 // A game that remembers the last word typed after "say", asks a name, and
@@ -240,3 +242,5 @@ TEST(Resume, ReplayInputGivesTheReplayedLinesThenTheRest) {
 }
 
 }  // namespace
+
+}  // namespace thicket::driver

@@ -15,6 +15,8 @@
 #include "game/game_file.h"
 #include "version.h"
 
+namespace thicket::driver {
+
 namespace {
 
 constexpr char kUsage[] =
@@ -176,3 +178,5 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   if (session.console.outputFailed()) return session.console.reportOutputFailure();
   return 0;
 }
+
+}  // namespace thicket::driver

@@ -8,6 +8,8 @@
 
 #include "console/console.h"
 
+namespace thicket::driver {
+
 // The whole program: loads the game file named by argv[1] (else "game.txt")
 // and plays it on the given streams. Returns the exit status: 0 after the
 // "end" action, 1 after a loading error has been reported and Enter pressed,
@@ -32,5 +34,7 @@ struct Terminal {
 
 int runThicket(int argc, const char* const* argv, std::istream& in,
                std::ostream& out, std::ostream& err, const Terminal& terminal = Terminal());
+
+}  // namespace thicket::driver
 
 #endif  // DRIVER_THICKET_H_

@@ -9,6 +9,8 @@
 #include "match/tokenizer.h"
 #include "match/tree_walk.h"
 
+namespace thicket::driver {
+
 namespace {
 
 // Whether a typed line can carry text whole: the console cuts a line at its
@@ -65,3 +67,5 @@ std::vector<std::string> gameVocabulary(const Json::Value& document, const Synon
   }
   return std::vector<std::string>(words.begin(), words.end());
 }
+
+}  // namespace thicket::driver

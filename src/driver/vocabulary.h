@@ -10,6 +10,8 @@
 
 #include "game/synonyms.h"
 
+namespace thicket::driver {
+
 // At most this many words are gathered, so that a huge game costs bounded
 // memory at start.
 constexpr std::size_t kMaxVocabularyWords = 100000;
@@ -20,5 +22,7 @@ constexpr std::size_t kMaxVocabularyWords = 100000;
 // that can never be active and keys that no typed line can carry (a NUL, more
 // than 1023 bytes) are left out; a key of several words gives each.
 std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms);
+
+}  // namespace thicket::driver
 
 #endif  // DRIVER_VOCABULARY_H_

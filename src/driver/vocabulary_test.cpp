@@ -7,6 +7,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::driver {
+
 namespace {
 
 // The vocabulary of a game given as text, each word followed by a blank.
@@ -80,3 +82,5 @@ TEST(Vocabulary, OffersOnlyKeysATypedLineCanCarry) {
 }
 
 }  // namespace
+
+}  // namespace thicket::driver

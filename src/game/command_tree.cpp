@@ -8,6 +8,8 @@
 #include "game/plain_json.h"
 #include "game/tree_shape.h"
 
+namespace thicket {
+
 std::uint64_t hashKey(std::string_view key) {
   // FNV-1a, then a final mix so that the low bits spread.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -425,3 +427,5 @@ std::string CommandTree::dump() const {
   out.append(cellBytes(), cells_.size() * sizeof(TreeCell));
   return out;
 }
+
+}  // namespace thicket

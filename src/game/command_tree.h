@@ -20,6 +20,8 @@
 
 #include "vars/condition.h"
 
+namespace thicket {
+
 // A value of the tree: a command node (an object) or an action (anything
 // else), by its number among the nodes or the action items.
 class TreeValue {
@@ -292,5 +294,7 @@ inline const ActionItem& ActionRef::item() const { return tree_->item(index_); }
 inline std::string_view ActionRef::text() const { return tree_->textOf(item()); }
 inline const Json::Value* ActionRef::source() const { return tree_->itemSource(index_); }
 inline const Json::Value* OverlayRef::source() const { return tree_->overlaySource(index_); }
+
+}  // namespace thicket
 
 #endif  // GAME_COMMAND_TREE_H_

@@ -7,6 +7,8 @@
 #include "game/normalize.h"
 #include "game/test_json.h"
 
+namespace thicket {
+
 namespace {
 
 Json::Value loaded(const std::string& text) {
@@ -161,3 +163,5 @@ TEST(CommandTree, ValuesKeepWhereTheyStandAndLinksOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -7,6 +7,8 @@
 #include "game/normalize.h"
 #include "game/plain_json.h"
 
+namespace thicket {
+
 bool Game::load(const std::string& path, std::string* err, Text text) {
   clear();
   std::string bytes;
@@ -85,3 +87,5 @@ bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synon
   *tree = CommandTree();
   return false;
 }
+
+}  // namespace thicket

@@ -12,6 +12,8 @@
 #include "game/command_tree.h"
 #include "game/synonyms.h"
 
+namespace thicket {
+
 class Game {
  public:
   // Whether the file's text and its parsed document are kept once the tree
@@ -68,5 +70,7 @@ class Game {
 // makes of the text. Game loads through it first; tests call it to know
 // which way a text loads.
 bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms);
+
+}  // namespace thicket
 
 #endif  // GAME_GAME_H_

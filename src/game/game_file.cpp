@@ -14,6 +14,8 @@
 #include "game/normalize.h"
 #include "game/synonyms.h"
 
+namespace thicket {
+
 const char kErrorOpening[] = "Error opening game file.";
 const char kSyntaxErrorPrefix[] = "Syntax error:\n";
 const char kNotAnObject[] = "Game file must be a JSON object.";
@@ -161,3 +163,5 @@ bool loadGameText(std::string_view text, Json::Value* document,
   return parseGameText(text, document, err) &&
          withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
 }
+
+}  // namespace thicket

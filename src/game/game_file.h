@@ -13,6 +13,8 @@
 
 #include "game/synonyms.h"
 
+namespace thicket {
+
 // Loading errors shown to the player as they stand.
 extern const char kErrorOpening[];
 extern const char kSyntaxErrorPrefix[];
@@ -73,5 +75,7 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
 // Programs load through Game (game/game.h), which calls this.
 bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err);
+
+}  // namespace thicket
 
 #endif  // GAME_GAME_FILE_H_

@@ -16,6 +16,8 @@
 #include "game/synonyms.h"
 #include "game/test_json.h"
 
+namespace thicket {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -188,3 +190,5 @@ TEST_F(ReadGameText, ReadsAFifoOnce) {
 }
 
 }  // namespace
+
+}  // namespace thicket

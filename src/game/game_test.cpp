@@ -10,6 +10,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket {
+
 namespace {
 
 TEST(Game, LoadsBytesOrRefusesThemWithThePlayersMessage) {
@@ -78,3 +80,5 @@ TEST(Game, LoadsAFileKeepingItsTextAndDocumentOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+namespace thicket {
+
 namespace {
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -58,3 +60,5 @@ void normalizeKeys(Json::Value& value) {
     normalizeMember(member);
   }
 }
+
+}  // namespace thicket

@@ -7,6 +7,8 @@
 
 #include <json/value.h>
 
+namespace thicket {
+
 // The byte c with A to Z mapped to a to z; every other byte is kept.
 inline char lowercaseByte(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -21,5 +23,7 @@ std::string& lowercaseInPlace(std::string& text);
 // the value of the last one in byte order that was not already lower case.
 // REQUIRES: value is an object or null.
 void normalizeKeys(Json::Value& value);
+
+}  // namespace thicket
 
 #endif  // GAME_NORMALIZE_H_

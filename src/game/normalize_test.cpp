@@ -7,6 +7,8 @@
 #include "game/game_file.h"
 #include "game/test_json.h"
 
+namespace thicket {
+
 namespace {
 
 TEST(Normalize, LowercaseInPlaceChangesOnlyAsciiCapitals) {
@@ -49,3 +51,5 @@ TEST(Normalize, DeepChainsAreNormalizedToTheBottom) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -10,6 +10,8 @@
 #include "game/game_file.h"
 #include "game/normalize.h"
 
+namespace thicket {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -434,3 +436,5 @@ PlainDocument::Ref PlainDocument::find(Ref object, std::string_view key) const {
   }
   return nullptr;
 }
+
+}  // namespace thicket

@@ -14,6 +14,8 @@
 
 #include "game/tree_shape.h"
 
+namespace thicket {
+
 // A document read from plain JSON text, read as JsonView (game/tree_shape.h)
 // reads a loaded Json::Value document: keys lower-cased in every object,
 // colliding ones as normalizeKeys (game/normalize.h) leaves them, members in
@@ -133,5 +135,7 @@ class PlainDocument {
   std::vector<Value> values_;  // the missing value, then every value in text order
   std::vector<StoredMember> members_;  // each object's members side by side
 };
+
+}  // namespace thicket
 
 #endif  // GAME_PLAIN_JSON_H_

@@ -13,6 +13,8 @@
 #include "game/game.h"
 #include "game/game_file.h"
 
+namespace thicket {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,3 +319,5 @@ TEST(PlainDocument, ReadsMembersInTheOrderOfTheirLowerCasedKeys) {
 }
 
 }  // namespace
+
+}  // namespace thicket

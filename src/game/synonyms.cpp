@@ -5,6 +5,8 @@
 #include "game/command_tree.h"
 #include "game/normalize.h"
 
+namespace thicket {
+
 const char kSynonymsNotArray[] = "Synonyms must be an array.";
 const char kInvalidSynonymEntry[] = "Invalid synonym word or sub list.";
 const char kInvalidSynonym[] = "Invalid synonym.";
@@ -120,3 +122,5 @@ bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err) 
   }
   return true;
 }
+
+}  // namespace thicket

@@ -12,6 +12,8 @@
 
 #include <json/value.h>
 
+namespace thicket {
+
 // Substitute word to canonical word, both lower case. Filled once while
 // loading and only read afterwards. Read and walked as a map; matching,
 // which looks up every typed word, searches a table of hashes beside it,
@@ -77,5 +79,7 @@ extern const char kInvalidSynonym[];
 // Adds "synonyms" to the document as null when it is missing. On failure
 // returns false with the message in *err; the table may then be partly filled.
 bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err);
+
+}  // namespace thicket
 
 #endif  // GAME_SYNONYMS_H_

@@ -8,6 +8,8 @@
 #include "game/game_file.h"
 #include "game/normalize.h"
 
+namespace thicket {
+
 namespace {
 
 struct SynonymResult {
@@ -90,3 +92,5 @@ TEST(Synonyms, ReportsEachFaultWithItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -12,6 +12,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket {
+
 inline Json::Value parse(const std::string& text) {
   Json::Value document;
   std::string err;
@@ -24,5 +26,7 @@ inline std::string compact(const Json::Value& value) {
   builder["indentation"] = "";
   return Json::writeString(builder, value);
 }
+
+}  // namespace thicket
 
 #endif  // GAME_TEST_JSON_H_

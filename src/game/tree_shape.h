@@ -13,6 +13,8 @@
 
 #include "vars/condition.h"
 
+namespace thicket {
+
 // The reserved keys of command nodes and overlays: never words.
 inline constexpr std::string_view kStatusKey = "*status*";
 inline constexpr std::string_view kIfKey = "*if*";
@@ -166,5 +168,7 @@ bool readCondition(const Document& document, typename Document::Ref overlay, std
 inline bool readCondition(const Json::Value& overlay, std::string* text, Condition* condition) {
   return readCondition(JsonView(), &overlay, text, condition);
 }
+
+}  // namespace thicket
 
 #endif  // GAME_TREE_SHAPE_H_

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace thicket::lsp {
+
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -127,3 +129,5 @@ std::string frameMessage(std::string_view body) {
   framed.append(body);
   return framed;
 }
+
+}  // namespace thicket::lsp

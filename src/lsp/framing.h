@@ -11,6 +11,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::lsp {
+
 // The longest body read: a message that opens a game file of the longest
 // size loading takes, with room for its escapes, fits in it.
 constexpr std::size_t kMaxMessageBytes = kMaxGameFileBytes + (kMaxGameFileBytes >> 3);
@@ -54,5 +56,7 @@ class MessageReader {
 
 // The frame of one message: its header and body.
 std::string frameMessage(std::string_view body);
+
+}  // namespace thicket::lsp
 
 #endif  // LSP_FRAMING_H_

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::lsp {
+
 namespace {
 
 using Result = MessageReader::Result;
@@ -81,3 +83,5 @@ TEST(FramingTest, SkipsALongBodyAndGoesOn) {
 TEST(FramingTest, FramesABody) { EXPECT_EQ(frameMessage("{}"), "Content-Length: 2\r\n\r\n{}"); }
 
 }  // namespace
+
+}  // namespace thicket::lsp

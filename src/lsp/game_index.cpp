@@ -14,6 +14,8 @@
 #include "vars/condition.h"
 #include "vars/variable_table.h"
 
+namespace thicket::lsp {
+
 namespace {
 
 int hexValue(char c) {
@@ -145,8 +147,8 @@ std::string escapeString(const std::string& text) {
 class GameIndex::Builder : public TreeVisitor {
  public:
   explicit Builder(GameIndex& index) : index_(index), text_(index.game_.text()) {
-    for (const ObjectSite& object : scanObjects(text_)) {
-      for (const MemberSite& member : object.members) keyAt_[member.valueOffset] = member.keyOffset;
+    for (const check::ObjectSite& object : check::scanObjects(text_)) {
+      for (const check::MemberSite& member : object.members) keyAt_[member.valueOffset] = member.keyOffset;
     }
     for (const auto& entry : index.game_.synonyms()) substitutes_[entry.second].insert(entry.first);
   }
@@ -154,13 +156,13 @@ class GameIndex::Builder : public TreeVisitor {
   void build() {
     const Json::Value& document = index_.game_.document();
     if (!document.isObject()) return;
-    chain_.push_back(PathStep::member("game"));
+    chain_.push_back(check::PathStep::member("game"));
     walkTree(topLevelMember(document, "game"), index_.game_.synonyms(), *this);
     chain_.pop_back();
     for (const char* name : {"start", "end"}) {
       const Json::Value& action = topLevelMember(document, name);
       if (action.isNull()) continue;
-      chain_.push_back(PathStep::member(name));
+      chain_.push_back(check::PathStep::member(name));
       const std::size_t key = addKey(name, action, {name}, true);
       index_.keys_[key].root = true;
       scanAction(action, key);
@@ -169,7 +171,7 @@ class GameIndex::Builder : public TreeVisitor {
   }
 
   bool enterMember(const TreeMember& member) override {
-    chain_.push_back(PathStep::member(member.key));
+    chain_.push_back(check::PathStep::member(member.key));
     std::vector<std::string> words;
     if (!member.key.empty() && member.word == member.key) words.emplace_back(member.key);
     const auto subs = substitutes_.find(std::string(member.key));
@@ -212,10 +214,10 @@ class GameIndex::Builder : public TreeVisitor {
     const std::size_t index = index_.overlays_.size();
     pushed_.push_back(chain_.size());
     if (!entry.condition.empty() && test->isString()) {
-      chain_.push_back(PathStep::condition(conditionText(*test)));
+      chain_.push_back(check::PathStep::condition(conditionText(*test)));
     } else {
-      chain_.push_back(PathStep::member(kStatusKey));
-      if (element != kSingleOverlay) chain_.push_back(PathStep::element(element));
+      chain_.push_back(check::PathStep::member(kStatusKey));
+      if (element != kSingleOverlay) chain_.push_back(check::PathStep::element(element));
     }
     index_.overlays_.push_back(std::move(entry));
     overlays_.push_back(index);
@@ -278,7 +280,7 @@ class GameIndex::Builder : public TreeVisitor {
     entry.words = std::move(words);
     entry.reached = reached;
     entry.root = false;
-    entry.path = pathText(chain_.data(), chain_.size());
+    entry.path = check::pathText(chain_.data(), chain_.size());
     const std::size_t index = index_.keys_.size();
     index_.keys_.push_back(std::move(entry));
     index_.keyOfValue_.emplace(&value, index);
@@ -337,7 +339,7 @@ class GameIndex::Builder : public TreeVisitor {
   std::map<std::string, std::set<std::string>> substitutes_;
   std::vector<std::size_t> keys_;
   std::vector<std::size_t> overlays_;
-  std::vector<PathStep> chain_;
+  std::vector<check::PathStep> chain_;
   std::vector<std::size_t> pushed_;
   int unreached_ = 0;  // nodes walked below one that no typed line reaches
 };
@@ -429,3 +431,5 @@ std::vector<std::string> GameIndex::conditionsOf(std::size_t key) const {
   std::reverse(conditions.begin(), conditions.end());
   return conditions;
 }
+
+}  // namespace thicket::lsp

@@ -15,6 +15,8 @@
 
 #include "game/game.h"
 
+namespace thicket::lsp {
+
 // Bytes of the file's text, from begin up to end.
 struct Span {
   std::size_t begin = 0;
@@ -123,5 +125,7 @@ bool decodeString(const std::string& text, std::size_t offset, DecodedString* de
 
 // text as the content of a JSON string, without the quotes.
 std::string escapeString(const std::string& text);
+
+}  // namespace thicket::lsp
 
 #endif  // LSP_GAME_INDEX_H_

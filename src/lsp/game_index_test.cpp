@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::lsp {
+
 namespace {
 
 TEST(DecodeStringTest, MapsEachByteToWhereItIsWritten) {
@@ -108,3 +110,5 @@ TEST_F(GameIndexTest, UsesOfVariablesWhereTheyAreWritten) {
 }
 
 }  // namespace
+
+}  // namespace thicket::lsp

@@ -44,5 +44,5 @@ int main(int argc, char** argv) {
   }
   // A client that goes away is a failed write, not a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  return runLanguageServer(STDIN_FILENO, STDOUT_FILENO);
+  return thicket::lsp::runLanguageServer(STDIN_FILENO, STDOUT_FILENO);
 }

@@ -13,6 +13,8 @@
 #include "lsp/framing.h"
 #include "lsp/server.h"
 
+namespace thicket::lsp {
+
 namespace {
 
 // True when a read of fd would not wait.
@@ -76,3 +78,5 @@ int runLanguageServer(int in, int out) {
     if (server.exited()) return server.exitStatus();
   }
 }
+
+}  // namespace thicket::lsp

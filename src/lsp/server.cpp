@@ -27,6 +27,8 @@
 #include "vars/variable_table.h"
 #include "version.h"
 
+namespace thicket::lsp {
+
 namespace {
 
 // A request that cannot be answered: its error response.
@@ -106,13 +108,13 @@ std::string code(const std::string& text) {
   return "`" + (shown.empty() ? std::string(" ") : shown) + "`";
 }
 
-int severityOf(Severity severity) {
+int severityOf(check::Severity severity) {
   switch (severity) {
-    case Severity::kError:
+    case check::Severity::kError:
       return 1;
-    case Severity::kWarning:
+    case check::Severity::kWarning:
       return 2;
-    case Severity::kNote:
+    case check::Severity::kNote:
       return 3;
   }
   return 3;
@@ -144,15 +146,15 @@ bool quotedAfter(const std::string& message, const char* marker, std::string* te
 }
 
 // Where a finding stands in text.
-Span spanOf(const TextDocument& text, const Finding& finding) {
-  if (finding.offset == kNoOffset) return Span{};
+Span spanOf(const TextDocument& text, const check::Finding& finding) {
+  if (finding.offset == check::kNoOffset) return Span{};
   return Span{finding.offset, findingEnd(text.text(), finding.offset)};
 }
 
 // The other places that a finding names, as related information, each
 // called as its message calls it: "line N, column M", counted from 1, the
 // column in bytes.
-Json::Value placesNamed(const std::string& uri, const TextDocument& text, const Finding& finding) {
+Json::Value placesNamed(const std::string& uri, const TextDocument& text, const check::Finding& finding) {
   Json::Value related(Json::arrayValue);
   for (const std::size_t offset : finding.related) {
     const std::size_t line = text.positionOf(offset).line;
@@ -165,7 +167,7 @@ Json::Value placesNamed(const std::string& uri, const TextDocument& text, const 
   return related;
 }
 
-Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const Finding& finding) {
+Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const check::Finding& finding) {
   Json::Value diagnostic(Json::objectValue);
   const Json::Value related = placesNamed(uri, text, finding);
   if (!related.empty()) diagnostic["relatedInformation"] = related;
@@ -181,9 +183,9 @@ Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const
 // The text that the checker suggests for the string a finding points at,
 // when it suggests one: the word it meant, the text without stray blanks,
 // or a condition without its operator.
-bool suggestedText(const std::string& text, const Finding& finding, std::string* suggestion) {
+bool suggestedText(const std::string& text, const check::Finding& finding, std::string* suggestion) {
   DecodedString written;
-  if (finding.offset == kNoOffset || !decodeString(text, finding.offset, &written)) return false;
+  if (finding.offset == check::kNoOffset || !decodeString(text, finding.offset, &written)) return false;
   std::string meant;
   if (finding.code == "stray-blank") return quotedAfter(finding.message, "so write ", suggestion);
   if (finding.code == "condition-operator") {
@@ -192,7 +194,7 @@ bool suggestedText(const std::string& text, const Finding& finding, std::string*
   if (!quotedAfter(finding.message, "did you mean ", &meant)) return false;
   if (finding.code == "near-directive") {
     // Only the start of the text was almost a directive.
-    const std::string_view near = nearDirective(written.bytes);
+    const std::string_view near = check::nearDirective(written.bytes);
     if (near.empty()) return false;
     *suggestion = meant + written.bytes.substr(near.size());
   } else {
@@ -252,7 +254,7 @@ struct LspServer::Document {
   std::unique_ptr<Game> game;
   std::string loadError;
   bool checked = false;
-  std::vector<Finding> findings;
+  std::vector<check::Finding> findings;
   std::unique_ptr<GameIndex> index;
   // The last text that loaded, when a later one did not.
   std::unique_ptr<Game> lastGame;
@@ -290,11 +292,11 @@ struct LspServer::Document {
     return loadError.empty() ? game.get() : nullptr;
   }
 
-  const std::vector<Finding>& check() {
+  const std::vector<check::Finding>& check() {
     if (!checked) {
       checked = true;
       if (const Game* current = loaded()) {
-        findings = checkGame(current->text(), current->document(), current->synonyms());
+        findings = check::checkGame(current->text(), current->document(), current->synonyms());
       }
     }
     return findings;
@@ -538,7 +540,7 @@ void LspServer::publish(const std::string& uri, Document& document) {
   document.published = true;
   const TextDocument& text = document.text;
   Json::Value diagnostics(Json::arrayValue);
-  const std::vector<Finding>& findings = document.check();
+  const std::vector<check::Finding>& findings = document.check();
   if (!document.loadError.empty()) {
     // A syntax error names its place first of all, as "* Line N, Column M".
     std::size_t offset = 0;
@@ -565,7 +567,7 @@ void LspServer::publish(const std::string& uri, Document& document) {
     diagnostic["message"] = message;
     diagnostics.append(diagnostic);
   }
-  for (const Finding& finding : findings) diagnostics.append(diagnosticOf(uri, text, finding));
+  for (const check::Finding& finding : findings) diagnostics.append(diagnosticOf(uri, text, finding));
   Json::Value notification(Json::objectValue);
   notification["jsonrpc"] = "2.0";
   notification["method"] = "textDocument/publishDiagnostics";
@@ -1024,7 +1026,7 @@ Json::Value LspServer::codeActions(const Json::Value& params) {
   const std::size_t begin = document.text.offsetOf(positionMember(range, "start"));
   const std::size_t end = document.text.offsetOf(positionMember(range, "end"));
   Json::Value actions(Json::arrayValue);
-  for (const Finding& finding : document.check()) {
+  for (const check::Finding& finding : document.check()) {
     const Span span = spanOf(document.text, finding);
     std::string suggestion;
     if (span.end < begin || span.begin > end ||
@@ -1044,3 +1046,5 @@ Json::Value LspServer::codeActions(const Json::Value& params) {
   }
   return actions;
 }
+
+}  // namespace thicket::lsp

@@ -13,6 +13,8 @@
 
 #include "lsp/text_document.h"
 
+namespace thicket::lsp {
+
 // The error codes of the protocol's responses.
 enum ErrorCode {
   kParseError = -32700,
@@ -80,5 +82,7 @@ class LspServer {
   bool shutDown_ = false;
   bool exited_ = false;
 };
+
+}  // namespace thicket::lsp
 
 #endif  // LSP_SERVER_H_

@@ -10,6 +10,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::lsp {
+
 namespace {
 
 // The game of the sessions. Line 4 holds a character of four bytes (two
@@ -442,3 +444,5 @@ TEST(PublishTest, InputDuringACheckHoldsItsFindingsBack) {
 }
 
 }  // namespace
+
+}  // namespace thicket::lsp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace thicket::lsp {
+
 namespace {
 
 // Bytes of the UTF-8 character that starts with lead; 1 for a byte that
@@ -98,3 +100,5 @@ bool TextDocument::replace(std::size_t begin, std::size_t end, const std::string
   index();
   return true;
 }
+
+}  // namespace thicket::lsp

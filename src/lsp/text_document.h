@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace thicket::lsp {
+
 struct Position {
   std::size_t line = 0;
   std::size_t character = 0;
@@ -43,5 +45,7 @@ class TextDocument {
   // lines of a large generated game run to many thousands of bytes.
   std::vector<bool> asciiLines_;
 };
+
+}  // namespace thicket::lsp
 
 #endif  // LSP_TEXT_DOCUMENT_H_

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::lsp {
+
 namespace {
 
 // "é" takes two bytes and one code unit, "€" three bytes and one unit, "😀"
@@ -66,3 +68,5 @@ TEST(TextDocumentTest, ReplacesWithinItsBound) {
 }
 
 }  // namespace
+
+}  // namespace thicket::lsp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+namespace thicket {
 
 namespace {
 
@@ -174,3 +175,5 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   }
   return MatchResult{chosen.value, scratch.remainder, budget.spent() - spentBefore};
 }
+
+}  // namespace thicket

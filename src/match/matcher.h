@@ -16,6 +16,8 @@
 #include "vars/variable_table.h"
 #include "vars/work_budget.h"
 
+namespace thicket {
+
 // One match record: a value of the compiled tree.
 struct Candidate {
   std::uint32_t depth;     // words matched on the path to value
@@ -92,5 +94,7 @@ std::string describeCandidates(const CandidateList& list, Label&& label) {
   }
   return out;
 }
+
+}  // namespace thicket
 
 #endif  // MATCH_MATCHER_H_

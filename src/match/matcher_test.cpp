@@ -7,6 +7,8 @@
 #include "game/normalize.h"
 #include "game/test_json.h"
 
+namespace thicket {
+
 namespace {
 
 // Labels a node by its "id" member, or its text.
@@ -186,3 +188,5 @@ TEST_F(Match, ALineStopsWorkingWhenItsBudgetIsSpent) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -5,6 +5,8 @@
 #include "game/command_tree.h"
 #include "game/normalize.h"
 
+namespace thicket {
+
 const char kDelimiters[] = " \r\n\t\"',.:;/?`~!@#$%^&*()-+[]{}\\|<>";
 
 namespace {
@@ -73,3 +75,5 @@ void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
   (*variants)[0] = word;
   if (differs) (*variants)[1] = *canonical;
 }
+
+}  // namespace thicket

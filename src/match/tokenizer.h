@@ -9,6 +9,8 @@
 
 #include "game/synonyms.h"
 
+namespace thicket {
+
 // The 34 bytes that separate words, in their stored order.
 extern const char kDelimiters[];
 
@@ -41,5 +43,7 @@ void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
 // The same for a word whose hashKey is already known.
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        std::uint64_t hash, VariantList* variants);
+
+}  // namespace thicket
 
 #endif  // MATCH_TOKENIZER_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 std::string join(const WordList& words) {
@@ -61,3 +63,5 @@ TEST(Tokenizer, FindDelimiterFindsTheFirstOne) {
 }
 
 }  // namespace
+
+}  // namespace thicket

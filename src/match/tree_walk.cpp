@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "match/tokenizer.h"
 
+namespace thicket {
+
 namespace {
 
 // Whether a typed line can hold word as one of its words: the tokenizer
@@ -117,3 +119,5 @@ void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor
   Walker walker(synonyms, visitor, scope);
   walker.walkNode(tree, 0, false, true, false);
 }
+
+}  // namespace thicket

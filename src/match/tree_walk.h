@@ -15,6 +15,8 @@
 #include "game/tree_shape.h"
 #include "vars/condition.h"
 
+namespace thicket {
+
 // A member that matching can choose: a word, or "" for the default of its
 // node; null only in a walk of every member written.
 struct TreeMember {
@@ -79,5 +81,7 @@ enum class WalkScope { kReachable, kWritten };
 // by the reader's limit on the document's depth.
 void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor,
               WalkScope scope = WalkScope::kReachable);
+
+}  // namespace thicket
 
 #endif  // MATCH_TREE_WALK_H_

@@ -6,6 +6,8 @@
 
 #include "game/test_json.h"
 
+namespace thicket {
+
 namespace {
 
 // Writes what the walk tells as a short text: a member as its key, with "!"
@@ -72,3 +74,5 @@ TEST(WalkTree, WrittenScopeTellsWhatMatchingNeverReads) {
 }
 
 }  // namespace
+
+}  // namespace thicket

@@ -6,6 +6,8 @@
 #include "check/finding.h"
 #include "match/tree_walk.h"
 
+namespace thicket::testrun {
+
 // Lists the actions and overlays of a command tree, with their paths.
 class Coverage::Lister : public TreeVisitor {
  public:
@@ -14,7 +16,7 @@ class Coverage::Lister : public TreeVisitor {
   bool enterMember(const TreeMember& member) override {
     // What no typed line reaches never runs: it is no part of a play.
     if (!member.reached) return false;
-    coverage_.chain_.push_back(PathStep::member(member.key));
+    coverage_.chain_.push_back(check::PathStep::member(member.key));
     if (!member.value.isObject()) {
       coverage_.addAction(member.value);
       coverage_.chain_.pop_back();
@@ -32,11 +34,11 @@ class Coverage::Lister : public TreeVisitor {
     const char* end = nullptr;
     if (condition != nullptr && condition->isString() && condition->getString(&begin, &end)) {
       coverage_.chain_.push_back(
-          PathStep::condition(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+          check::PathStep::condition(std::string_view(begin, static_cast<std::size_t>(end - begin))));
       pushed_.push_back(1);
     } else {
-      coverage_.chain_.push_back(PathStep::member(kStatusKey));
-      if (element != kSingleOverlay) coverage_.chain_.push_back(PathStep::element(element));
+      coverage_.chain_.push_back(check::PathStep::member(kStatusKey));
+      if (element != kSingleOverlay) coverage_.chain_.push_back(check::PathStep::element(element));
       pushed_.push_back(element != kSingleOverlay ? 2 : 1);
     }
     const std::string at = coverage_.path();
@@ -60,14 +62,14 @@ Coverage::Coverage(const Json::Value& document, const SynonymTable& synonyms) {
   for (const char* key : {"start", "end"}) {
     const Json::Value* value = document.find(key, key + std::char_traits<char>::length(key));
     if (value == nullptr || value->isNull()) continue;
-    chain_.push_back(PathStep::member(key));
+    chain_.push_back(check::PathStep::member(key));
     addAction(*value);
     chain_.pop_back();
   }
   static constexpr char kGame[] = "game";
   const Json::Value* game = document.find(kGame, kGame + sizeof kGame - 1);
   if (game == nullptr) return;
-  chain_.push_back(PathStep::member(kGame));
+  chain_.push_back(check::PathStep::member(kGame));
   if (game->isObject()) {
     Lister lister(*this);
     walkTree(*game, synonyms, lister);
@@ -77,14 +79,14 @@ Coverage::Coverage(const Json::Value& document, const SynonymTable& synonyms) {
   chain_.clear();
 }
 
-std::string Coverage::path() const { return pathText(chain_.data(), chain_.size()); }
+std::string Coverage::path() const { return check::pathText(chain_.data(), chain_.size()); }
 
 void Coverage::addAction(const Json::Value& value) {
   actions_.emplace(&value, items_.size());
   items_.push_back(CoverageItem{&value, path(), CoverageItem::Kind::kAction});
   if (!value.isArray()) return;
   for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-    chain_.push_back(PathStep::element(i));
+    chain_.push_back(check::PathStep::element(i));
     addAction(value[i]);
     chain_.pop_back();
   }
@@ -125,7 +127,7 @@ std::size_t Coverage::covered() const {
 
 std::string Coverage::report(const std::string& gamePath, const std::string& text,
                              bool hits) const {
-  const LineIndex lines(text);
+  const check::LineIndex lines(text);
   std::vector<const CoverageItem*> missed;
   for (const CoverageItem& item : items_) {
     if (item.hits == 0 || hits) missed.push_back(&item);
@@ -141,8 +143,8 @@ std::string Coverage::report(const std::string& gamePath, const std::string& tex
                          : item->kind == CoverageItem::Kind::kActive ? "active "
                                                                      : "inactive ";
       const std::string times = item->hits == 1 ? " time: " : " times: ";
-      out += formatFinding(gamePath, &lines,
-                           Finding{Severity::kNote,
+      out += check::formatFinding(gamePath, &lines,
+                           check::Finding{check::Severity::kNote,
                                    static_cast<std::size_t>(item->value->getOffsetStart()),
                                    what + std::to_string(item->hits) + times + item->path, "hits"});
       continue;
@@ -151,8 +153,8 @@ std::string Coverage::report(const std::string& gamePath, const std::string& tex
                        : item->kind == CoverageItem::Kind::kActive ? "never active: "
                                                                    : "never inactive: ";
     const std::size_t offset = static_cast<std::size_t>(item->value->getOffsetStart());
-    out += formatFinding(gamePath, &lines,
-                         Finding{Severity::kNote, offset, what + item->path, "not-covered"});
+    out += check::formatFinding(gamePath, &lines,
+                         check::Finding{check::Severity::kNote, offset, what + item->path, "not-covered"});
   }
   const std::size_t total = items_.size();
   const std::size_t run = covered();
@@ -161,3 +163,5 @@ std::string Coverage::report(const std::string& gamePath, const std::string& tex
          std::to_string(percent) + "%)\n";
   return out;
 }
+
+}  // namespace thicket::testrun

@@ -15,6 +15,8 @@
 #include "actions/session.h"
 #include "check/finding.h"
 
+namespace thicket::testrun {
+
 // One thing that a play can run.
 struct CoverageItem {
   enum class Kind { kAction, kActive, kInactive };
@@ -60,7 +62,7 @@ class Coverage : public PlayObserver {
   // The path of chain_ as findings show it: short however deep.
   std::string path() const;
 
-  std::vector<PathStep> chain_;  // while the items are listed
+  std::vector<check::PathStep> chain_;  // while the items are listed
 
   // The item of the tree's value numbered index, whose document value is
   // value: looked up in byValue the first time, then kept in byIndex.
@@ -75,5 +77,7 @@ class Coverage : public PlayObserver {
   std::vector<std::uint32_t> itemsByAction_;
   std::vector<std::uint32_t> itemsByOverlay_;
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_COVERAGE_H_

@@ -7,6 +7,8 @@
 #include "game/game_file.h"
 #include "testrun/replay.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
@@ -74,3 +76,5 @@ TEST(Coverage, PathsStayShortHoweverDeepAndLongTheKeys) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -5,6 +5,8 @@
 #include "testrun/random_search.h"
 #include "testrun/state_search.h"
 
+namespace thicket::testrun {
+
 std::string walkthroughStem(const std::string& gamePath, const std::string& outDir) {
   std::string name = gamePath;
   const std::size_t slash = name.rfind('/');
@@ -47,3 +49,5 @@ ExploreReport explore(const Game& game, const std::string& gamePath,
   }
   return report;
 }
+
+}  // namespace thicket::testrun

@@ -12,6 +12,8 @@
 #include "game/game.h"
 #include "testrun/vocabulary.h"
 
+namespace thicket::testrun {
+
 // A walkthrough that exploration wants written.
 struct WalkthroughFile {
   std::string path;
@@ -68,5 +70,7 @@ bool isEndingWalkthrough(const std::string& stem, const std::string& name);
 // REQUIRES: game is loaded with Game::Text::kKeep.
 ExploreReport explore(const Game& game, const std::string& gamePath,
                       const ExploreOptions& options);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_EXPLORE_H_

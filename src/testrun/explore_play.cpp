@@ -7,6 +7,8 @@
 #include "testrun/goals.h"
 #include "testrun/output_checks.h"
 
+namespace thicket::testrun {
+
 LineBuffer::int_type LineBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   const std::string* line = source_.nextLine();
@@ -62,3 +64,5 @@ void Watcher::textPrinting(const ActionRef& ran, std::string_view text,
   if (checks != nullptr) checks->check(action, text, variables, where);
   pausing = kindOf(ran) == ItemKind::kPause;
 }
+
+}  // namespace thicket::testrun

@@ -15,6 +15,8 @@
 
 #include "actions/session.h"
 
+namespace thicket::testrun {
+
 class Coverage;
 class OutputChecks;
 
@@ -94,5 +96,7 @@ class Watcher : public PlayObserver {
   const Session* session_ = nullptr;
   std::vector<ItemKind> kinds_;  // by the tree's number of the item
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_EXPLORE_PLAY_H_

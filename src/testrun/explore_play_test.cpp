@@ -10,6 +10,8 @@
 #include "game/game.h"
 #include "testrun/coverage.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // Gives its lines, then the end of input.
@@ -57,3 +59,5 @@ TEST(ExplorePlay, TheWatcherSeesTheEndingAPauseAndTheLinesPlayed) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

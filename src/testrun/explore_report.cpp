@@ -3,6 +3,8 @@
 #include "actions/play_game.h"
 #include "console/escape.h"
 
+namespace thicket::testrun {
+
 std::string joinLines(const std::vector<const std::string*>& lines) {
   std::string text;
   for (const std::string* line : lines) text += *line + "\n";
@@ -104,7 +106,7 @@ void Exploration::reportRunaways(ExploreReport* report, const char* prefix,
 void Exploration::reportGoals(ExploreReport* report, const char* prefix,
                               const std::vector<EndingReached>& reached) {
   if (!hasGoals()) return;
-  report->text += ::reportGoals(
+  report->text += testrun::reportGoals(
       options.goals, reached, coverage, GameText{gamePath, text, paths_},
       [&](const GameNode* ending) { return endingName(ending); },
       [&](const std::string& lines) { return file(report, prefix + std::string(kWinName), lines); },
@@ -117,3 +119,5 @@ void Exploration::reportPlays(ExploreReport* report, const char* prefix,
   reportGoals(report, prefix, reached);
   report->text += coverage.report(gamePath, text, options.hits);
 }
+
+}  // namespace thicket::testrun

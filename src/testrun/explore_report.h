@@ -25,6 +25,8 @@
 #include "testrun/output_checks.h"
 #include "testrun/vocabulary.h"
 
+namespace thicket::testrun {
+
 // Problems of one kind listed at most.
 constexpr std::size_t kMaxListed = 20;
 
@@ -119,5 +121,7 @@ class Exploration {
   std::string stem_;
   std::size_t outputFiles_ = 0;
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_EXPLORE_REPORT_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::testrun {
+
 namespace {
 
 TEST(ExploreReport, ShortTextEscapesAndCutsBeforeACharacter) {
@@ -54,3 +56,5 @@ TEST(ExploreReport, ShortestKeepsTheFirstOfTheFewestLines) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -8,6 +8,8 @@
 
 #include "testrun/test_exploration.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 TEST_F(Explore, EveryWalkthroughReplaysToWhatItShowsOnAHostileGame) {
@@ -110,3 +112,5 @@ TEST(EndingWalkthrough, NamesThatAnEarlierExplorationWrote) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

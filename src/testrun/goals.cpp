@@ -14,6 +14,8 @@
 #include "testrun/coverage.h"
 #include "testrun/replay.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 bool holdsGoal(const std::string& text, const std::vector<std::string>& goals) {
@@ -86,7 +88,7 @@ std::string reportGoals(const std::vector<std::string>& goals,
   std::string text;
   std::string missed;
   const EndingReached* win = nullptr;
-  const LineIndex lines(game.text);
+  const check::LineIndex lines(game.text);
   for (const std::string& goal : goals) {
     const std::vector<std::string> one{goal};
     const EndingReached* best = nullptr;
@@ -96,19 +98,19 @@ std::string reportGoals(const std::vector<std::string>& goals,
       }
     }
     if (best != nullptr) {
-      text += "goal: " + quoteText(goal) + " reached by " + name(best->ending) + ", fewest lines " +
+      text += "goal: " + check::quoteText(goal) + " reached by " + name(best->ending) + ", fewest lines " +
               std::to_string(best->lines) + "\n";
       if (win == nullptr || best->lines < win->lines) win = best;
       continue;
     }
     *problems = true;
-    missed += "goal: " + quoteText(goal) + " never reached\n";
+    missed += "goal: " + check::quoteText(goal) + " never reached\n";
     // The endings that would reach it, and the conditions above them that
     // never held.
     bool any = false;
     const auto note = [&](const Json::Value& at, const std::string& message) {
-      missed += formatFinding(game.path, &lines,
-                              Finding{Severity::kNote,
+      missed += check::formatFinding(game.path, &lines,
+                              check::Finding{check::Severity::kNote,
                                       static_cast<std::size_t>(at.getOffsetStart()), message,
                                       "goal-missed"});
     };
@@ -119,11 +121,11 @@ std::string reportGoals(const std::vector<std::string>& goals,
       }
       if (!isEndingAction(*item.value)) {
         // A text that an author may have meant to end the game, as "e;".
-        note(*item.value, "holds goal " + quoteText(goal) + " but ends no game: " + item.path);
+        note(*item.value, "holds goal " + check::quoteText(goal) + " but ends no game: " + item.path);
         continue;
       }
       any = true;
-      note(*item.value, "goal " + quoteText(goal) + " never reached: " + item.path);
+      note(*item.value, "goal " + check::quoteText(goal) + " never reached: " + item.path);
       for (const CoverageItem& overlay : coverage.items()) {
         if (overlay.kind != CoverageItem::Kind::kActive || overlay.hits > 0 ||
             item.path.compare(0, overlay.path.size() + 1, overlay.path + "/") != 0) {
@@ -131,14 +133,14 @@ std::string reportGoals(const std::vector<std::string>& goals,
         }
         const Json::Value* condition = overlay.value->find(kIfKey.data(), kIfKey.data() + kIfKey.size());
         const std::string shown = condition != nullptr && condition->isString()
-                                      ? quoteText(condition->asString())
+                                      ? check::quoteText(condition->asString())
                                       : std::string("(no condition)");
         note(condition != nullptr ? *condition : *overlay.value,
-             "never held on the way to goal " + quoteText(goal) + ": " + shown + " (" +
+             "never held on the way to goal " + check::quoteText(goal) + ": " + shown + " (" +
                  overlay.path + ")");
       }
     }
-    if (!any) missed += "goal: " + quoteText(goal) + " is held by no ending of the game\n";
+    if (!any) missed += "goal: " + check::quoteText(goal) + " is held by no ending of the game\n";
   }
   if (win != nullptr) {
     text += "win: fewest lines " + std::to_string(win->lines) + " (" + writeWin(win->walkthrough) +
@@ -191,3 +193,5 @@ std::string compareWithBefore(const Game& game, const std::vector<WalkthroughFil
   }
   return text;
 }
+
+}  // namespace thicket::testrun

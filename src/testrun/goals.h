@@ -16,6 +16,8 @@
 #include "game/game.h"
 #include "testrun/explore.h"
 
+namespace thicket::testrun {
+
 class Coverage;
 
 // True when action is a text that ends the game: an e: directive.
@@ -66,5 +68,7 @@ std::string compareWithBefore(const Game& game, const std::vector<WalkthroughFil
 
 // The name of the walkthrough of the shortest win, after the game's stem.
 constexpr char kWinName[] = "win";
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_GOALS_H_

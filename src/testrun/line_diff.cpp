@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace thicket::testrun {
+
 namespace {
 
 using Index = std::ptrdiff_t;
@@ -154,3 +156,5 @@ class Differ {
 LineEdit diffLines(const Lines& a, const Lines& b, std::uint64_t maxWork) {
   return Differ(a, b, maxWork).run();
 }
+
+}  // namespace thicket::testrun

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace thicket::testrun {
+
 // Which lines an edit from a to b removes from a and adds from b; the lines
 // of each list left unmarked are the common ones, in the same order.
 struct LineEdit {
@@ -24,5 +26,7 @@ constexpr std::uint64_t kMaxDiffWork = std::uint64_t{1} << 25;
 // all its lines of b added: a true edit, if not the shortest.
 LineEdit diffLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                    std::uint64_t maxWork = kMaxDiffWork);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_LINE_DIFF_H_

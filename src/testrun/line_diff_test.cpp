@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::testrun {
+
 namespace {
 
 // One letter a line: "abc" is the lines a, b, c.
@@ -142,3 +144,5 @@ TEST(LineDiff, FindsTwoChangesFarApartInALongText) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

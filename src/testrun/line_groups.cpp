@@ -7,6 +7,8 @@
 #include "match/tree_walk.h"
 #include "vars/work_budget.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 constexpr char kRemainder[] = "remainder";
@@ -260,3 +262,5 @@ void LineGroups::group(const VariableTable& variables) {
     keepGrouping();
   }
 }
+
+}  // namespace thicket::testrun

@@ -21,6 +21,8 @@
 #include "vars/condition.h"
 #include "vars/variable_table.h"
 
+namespace thicket::testrun {
+
 class LineGroups {
  public:
   // The cost of a line whose matching met a bound: it plays itself.
@@ -171,5 +173,7 @@ class LineGroups {
   std::vector<std::uint32_t> leaders_;
   std::vector<std::uint64_t> matchCosts_;
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_LINE_GROUPS_H_

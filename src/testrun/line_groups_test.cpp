@@ -9,6 +9,8 @@
 #include "game/game_file.h"
 #include "match/tree_walk.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // Counts the overlays that matching tests.
@@ -160,3 +162,5 @@ TEST(LineGroups, AChoicePastTheCountedNodesReportsItsTestsAgain) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "vars/variable_table.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 constexpr char kRemainder[] = "remainder";
@@ -62,7 +64,7 @@ void OutputChecks::keep(const Json::Value& action, std::size_t at, const std::st
   if (seen_.size() >= kMaxOutputProblems) {
     // Counted once each as well: the key is kept with no walkthrough.
     ++unlisted_;
-    seen_.emplace(key, Problem{kNoOffset, "", "", ""});
+    seen_.emplace(key, Problem{check::kNoOffset, "", "", ""});
     return;
   }
   // A byte of the text is placed exactly when the file writes the text
@@ -93,14 +95,14 @@ void OutputChecks::check(const Json::Value& action, std::string_view text,
     const std::string_view name = text.substr(open + 1, close - open - 1);
     resume = close + 1;
     if (variables.find(name) != nullptr) continue;
-    const std::string quoted = quoteText(text.substr(open, close - open + 1));
+    const std::string quoted = check::quoteText(text.substr(open, close - open + 1));
     if (anyName_ || name == kRemainder || setNames_.count(name) > 0) {
       keep(action, base + open, "printed \"[NULL]\": " + quoted + " is not set yet", "printed-null",
            where);
     } else {
       keep(action, base + open,
            "the \"%\" pair " + quoted + " printed \"[NULL]\": no s: sets " +
-               quoteText(name),
+               check::quoteText(name),
            "stray-percent", where);
     }
   }
@@ -114,7 +116,7 @@ void OutputChecks::check(const Json::Value& action, std::string_view text,
     if (run > kDefaultWrapWidth) {
       keep(action, std::string::npos,
            "the fold cuts a word: " + std::to_string(run) + " bytes without a blank, " +
-               quoteText(std::string_view(printed).substr(i - run, run)),
+               check::quoteText(std::string_view(printed).substr(i - run, run)),
            "fold-cut", where);
       break;
     }
@@ -129,7 +131,7 @@ void OutputChecks::check(const Json::Value& action, std::string_view text,
       keep(action, std::string::npos,
            "a line of " + std::to_string(line.size()) + " bytes laid out with runs of blanks "
            "or box-drawing is folded at " + std::to_string(kDefaultWrapWidth) + ": " +
-               quoteText(line),
+               check::quoteText(line),
            "wide-layout", where);
       break;
     }
@@ -145,13 +147,15 @@ std::string OutputChecks::report(const std::string& gamePath, const std::string&
   std::stable_sort(problems.begin(), problems.end(), [](const Problem* a, const Problem* b) {
     return a->offset < b->offset;
   });
-  const LineIndex lines(text);
+  const check::LineIndex lines(text);
   std::string out;
   for (const Problem* problem : problems) {
-    out += formatFinding(gamePath, &lines,
-                         Finding{Severity::kWarning, problem->offset,
+    out += check::formatFinding(gamePath, &lines,
+                         check::Finding{check::Severity::kWarning, problem->offset,
                                  problem->message + "; shown by " + problem->where, problem->code});
   }
   if (unlisted_ > 0) out += "output: " + std::to_string(unlisted_) + " more problems\n";
   return out;
 }
+
+}  // namespace thicket::testrun

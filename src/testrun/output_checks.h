@@ -18,6 +18,8 @@
 
 #include "actions/session.h"
 
+namespace thicket::testrun {
+
 // Problems kept, with a walkthrough each, at most; the others are counted.
 constexpr std::size_t kMaxOutputProblems = 20;
 
@@ -87,5 +89,7 @@ class OutputWatch : public PlayObserver {
   PlayObserver* inner_;
   std::function<std::string()> where_;
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_OUTPUT_CHECKS_H_

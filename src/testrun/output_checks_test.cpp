@@ -7,6 +7,8 @@
 #include "game/game.h"
 #include "testrun/replay.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // The report of one play of lines through a game whose command "x" runs
@@ -66,3 +68,5 @@ TEST(OutputChecks, ReportsAProblemOnceWhateverTheValues) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -13,6 +13,8 @@
 #include "actions/play_game.h"
 #include "testrun/explore_report.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 constexpr char kRemainder[] = "remainder";
@@ -256,3 +258,5 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   if (goals) report->text += trail.report(exploration, report);
   exploration.reportRunaways(report, "random-", runaways);
 }
+
+}  // namespace thicket::testrun

@@ -5,6 +5,8 @@
 
 #include "testrun/explore.h"
 
+namespace thicket::testrun {
+
 class Exploration;
 
 // Plays exploration.options.runs playthroughs and reports the endings
@@ -12,5 +14,7 @@ class Exploration;
 // goals, also the state that most runs came to and went on from without
 // reaching a goal, when some run reached one.
 void exploreRandom(Exploration& exploration, ExploreReport* report);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_RANDOM_SEARCH_H_

@@ -8,6 +8,8 @@
 
 #include "testrun/test_exploration.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 TEST_F(Explore, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
@@ -94,3 +96,5 @@ TEST_F(Explore, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -11,6 +11,8 @@
 #include "console/escape.h"
 #include "testrun/line_diff.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // The prompt as it stands in output: written before a read, with the line
@@ -311,3 +313,5 @@ std::string describeDifference(const std::string& expected, const Playthrough& a
   return where + "\n--- " + escapeForDisplay(expectedName) + "\n+++ actual\n" +
          diffTurns(shown(hasWant, want), shown(hasGot, got));
 }
+
+}  // namespace thicket::testrun

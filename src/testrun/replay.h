@@ -11,7 +11,11 @@
 #include "game/game.h"
 #include "game/game_file.h"
 
+namespace thicket {
 class PlayObserver;
+}  // namespace thicket
+
+namespace thicket::testrun {
 
 // Bytes of a walkthrough, a transcript or a play's output held at most: as
 // many as of a game file.
@@ -58,5 +62,7 @@ std::vector<std::string> splitTurns(const std::string& output);
 // Control characters of every text shown are escaped (escapeForDisplay).
 std::string describeDifference(const std::string& expected, const Playthrough& actual,
                                const std::string& expectedName);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_REPLAY_H_

@@ -7,6 +7,8 @@
 
 #include "game/game.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 std::string joined(const std::vector<std::string>& turns) {
@@ -182,3 +184,5 @@ TEST(DescribeDifference, SaysWhenTheLastLineHasNoLineFeed) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

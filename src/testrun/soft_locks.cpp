@@ -3,6 +3,8 @@
 #include <deque>
 #include <set>
 
+namespace thicket::testrun {
+
 SoftLocks findSoftLocks(const SearchedStates& states, const std::vector<std::uint32_t>& ends,
                         bool onlyPlaying, std::size_t maxListed) {
   const std::uint32_t count = states.size();
@@ -38,3 +40,5 @@ SoftLocks findSoftLocks(const SearchedStates& states, const std::vector<std::uin
   }
   return found;
 }
+
+}  // namespace thicket::testrun

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace thicket::testrun {
+
 // The states that a search reached, numbered from 0 (the start), each
 // first reached from an earlier one by a line.
 class SearchedStates {
@@ -34,5 +36,7 @@ struct SoftLocks {
 // onlyPlaying, a state where the game has ended is no soft-lock.
 SoftLocks findSoftLocks(const SearchedStates& states, const std::vector<std::uint32_t>& ends,
                         bool onlyPlaying, std::size_t maxListed);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_SOFT_LOCKS_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::testrun {
+
 namespace {
 
 // States given by their next states, parents, lines and whether the game
@@ -63,3 +65,5 @@ TEST(SoftLocks, NoneWhenEveryStateReachesAnEnd) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

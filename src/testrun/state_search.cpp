@@ -21,6 +21,8 @@
 #include "testrun/soft_locks.h"
 #include "testrun/string_pool.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 constexpr char kRemainder[] = "remainder";
@@ -838,3 +840,5 @@ void exploreAll(Exploration& exploration, ExploreReport* report) {
   report->text += softLockLines(exploration, search, goals ? wins : ends, goals, report);
   exploration.reportRunaways(report, "", search.runaways());
 }
+
+}  // namespace thicket::testrun

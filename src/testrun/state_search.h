@@ -5,6 +5,8 @@
 
 #include "testrun/explore.h"
 
+namespace thicket::testrun {
+
 class Exploration;
 
 // Searches every state within exploration.options' bounds and reports the
@@ -12,5 +14,7 @@ class Exploration;
 // goals, coverage, the soft-locks when the search was whole, and the
 // runaways.
 void exploreAll(Exploration& exploration, ExploreReport* report);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_STATE_SEARCH_H_

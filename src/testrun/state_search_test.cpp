@@ -8,6 +8,8 @@
 
 #include "testrun/test_exploration.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // A game whose start fills `count` variables with one 64 KB value each, and
@@ -194,3 +196,5 @@ TEST_F(Explore, SearchPlaysApartTheLinesWhoseActionReadsTheirRemainder) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -1,5 +1,7 @@
 #include "testrun/string_pool.h"
 
+namespace thicket::testrun {
+
 std::uint32_t StringPool::add(std::string_view text) {
   const std::uint32_t id = find(text);
   if (id != kNone) return id;
@@ -9,3 +11,5 @@ std::uint32_t StringPool::add(std::string_view text) {
   ids_.emplace(strings_.back(), number);
   return number;
 }
+
+}  // namespace thicket::testrun

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace thicket::testrun {
+
 // Strings kept once each and known by number: the names and values of the
 // variables of every state the search holds.
 class StringPool {
@@ -35,5 +37,7 @@ class StringPool {
   std::unordered_map<std::string_view, std::uint32_t> ids_;
   std::size_t bytes_ = 0;
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_STRING_POOL_H_

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::testrun {
+
 namespace {
 
 TEST(StringPool, KeepsEachStringOnceByNumber) {
@@ -26,3 +28,5 @@ TEST(StringPool, KeepsEachStringOnceByNumber) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

@@ -13,6 +13,8 @@
 #include "testrun/explore.h"
 #include "testrun/replay.h"
 
+namespace thicket::testrun {
+
 // Notes the endings and the bounds that a replay runs into.
 class Outcome : public PlayObserver {
  public:
@@ -77,5 +79,7 @@ class Explore : public testing::Test {
   const Json::Value& document = game.document();
   const SynonymTable& synonyms = game.synonyms();
 };
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_TEST_EXPLORATION_H_

@@ -25,6 +25,8 @@
 #include "testrun/replay.h"
 #include "version.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 constexpr char kUsage[] =
@@ -427,3 +429,5 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
   if (writeError != 0) fail(reportWriteError());
   return status;
 }
+
+}  // namespace thicket::testrun

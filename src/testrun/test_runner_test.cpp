@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket::testrun {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -326,3 +328,5 @@ TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

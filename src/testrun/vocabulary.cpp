@@ -9,6 +9,8 @@
 #include "match/tokenizer.h"
 #include "match/tree_walk.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 // Words in one command path at most.
@@ -156,3 +158,5 @@ Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& syn
   vocabulary.untypable = commands.untypable.size() + answers.untypable.size();
   return vocabulary;
 }
+
+}  // namespace thicket::testrun

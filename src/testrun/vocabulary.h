@@ -12,6 +12,8 @@
 
 #include "game/synonyms.h"
 
+namespace thicket::testrun {
+
 // Lines of vocabulary kept at most, of commands and of answers each: a huge
 // game is explored through its first lines rather than not at all.
 constexpr std::size_t kMaxVocabularyLines = 5000;
@@ -41,5 +43,7 @@ Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& syn
 // empty one, ends one at a line feed and takes a carriage return before it
 // for part of the line end.
 bool typedWhole(std::string_view line);
+
+}  // namespace thicket::testrun
 
 #endif  // TESTRUN_VOCABULARY_H_

@@ -8,6 +8,8 @@
 
 #include "game/game_file.h"
 
+namespace thicket::testrun {
+
 namespace {
 
 class VocabularyTest : public testing::Test {
@@ -70,3 +72,5 @@ TEST_F(VocabularyTest, AnswersCompleteTheCommandLinesThatAQuestionIsPassedTo) {
 }
 
 }  // namespace
+
+}  // namespace thicket::testrun

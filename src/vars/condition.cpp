@@ -1,5 +1,7 @@
 #include "vars/condition.h"
 
+namespace thicket {
+
 Condition parseCondition(std::string_view text) {
   Condition condition;
   condition.text = text;
@@ -51,3 +53,5 @@ bool conditionHolds(const VariableTable& variables, const Condition& condition,
   });
   return split && equal && matched == held.size();
 }
+
+}  // namespace thicket

@@ -9,6 +9,8 @@
 #include "vars/variable_table.h"
 #include "vars/work_budget.h"
 
+namespace thicket {
+
 // A condition read once, as written. The views point into the text given to
 // parseCondition and live as long as it.
 struct Condition {
@@ -28,5 +30,7 @@ Condition parseCondition(std::string_view text);
 // *nameScratch. Charges the test and the bytes it reads to budget.
 bool conditionHolds(const VariableTable& variables, const Condition& condition,
                     std::string* nameScratch, WorkBudget& budget);
+
+}  // namespace thicket
 
 #endif  // VARS_CONDITION_H_

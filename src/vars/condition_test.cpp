@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 TEST(Condition, HoldsWhenTheVariableHoldsExactlyTheValue) {
@@ -52,3 +54,5 @@ TEST(Condition, ChargesTheTestAndTheBytesItReads) {
 }
 
 }  // namespace
+
+}  // namespace thicket

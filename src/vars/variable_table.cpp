@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace thicket {
+
 VariableTable::VariableTable(
     std::initializer_list<std::pair<const std::string, std::string>> entries) {
   for (const auto& entry : entries) assign(entry.first, entry.second);
@@ -78,3 +80,5 @@ std::string substituteVariables(const VariableTable& variables, std::string_view
   });
   return result;
 }
+
+}  // namespace thicket

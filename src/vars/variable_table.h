@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace thicket {
+
 // Variable name to value, both byte strings, in byte-wise order of names. The
 // table counts the memory its entries take, so that a game cannot fill memory
 // through s: directives.
@@ -107,5 +109,7 @@ void forEachSubstitutedPiece(const VariableTable& variables, std::string_view te
 
 // Returns text with each %name% replaced as forEachSubstitutedPiece says.
 std::string substituteVariables(const VariableTable& variables, std::string_view text);
+
+}  // namespace thicket
 
 #endif  // VARS_VARIABLE_TABLE_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace thicket {
+
 namespace {
 
 TEST(VariableTable, LookupOrFallsBackToTheFallbackOrTheKey) {
@@ -81,3 +83,5 @@ TEST(VariableTable, AssignedValuesCountToo) {
 }
 
 }  // namespace
+
+}  // namespace thicket

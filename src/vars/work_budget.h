@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace thicket {
+
 class WorkBudget {
  public:
   // Units that one line may spend. A unit is about the work of one candidate
@@ -39,5 +41,7 @@ class WorkBudget {
   std::uint64_t spent_ = 0;
   std::uint64_t peak_ = 0;
 };
+
+}  // namespace thicket
 
 #endif  // VARS_WORK_BUDGET_H_

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace thicket::web {
+
 // Waits, through Asyncify, until the page has a line for the game, and
 // returns it (line feed included) in memory the caller frees, or null once
 // input has ended.
@@ -60,3 +62,5 @@ int PageOutputBuffer::sync() {
   send();
   return 0;
 }
+
+}  // namespace thicket::web

@@ -8,6 +8,8 @@
 #include <streambuf>
 #include <string>
 
+namespace thicket::web {
+
 // Input: each underflow hands the page's next line, line feed included, or
 // ends the input when the page says input has ended (or closes it).
 class PageLineBuffer : public std::streambuf {
@@ -42,5 +44,7 @@ class PageOutputBuffer : public std::streambuf {
   int channel_;
   char buffer_[4096];
 };
+
+}  // namespace thicket::web
 
 #endif  // WEB_PAGE_STREAMS_H_

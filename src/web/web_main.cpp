@@ -14,6 +14,9 @@
 #include "game/game.h"
 #include "web/page_streams.h"
 
+using namespace thicket;
+using namespace thicket::web;
+
 namespace {
 
 // The page's width in characters, 0 while unknown; asked before each text is

@@ -27,6 +27,8 @@
 
 #include "game/game_file.h"
 
+using namespace thicket;
+
 namespace fs = std::filesystem;
 
 namespace {

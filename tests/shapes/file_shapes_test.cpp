@@ -18,6 +18,11 @@
 #include "testrun/explore.h"
 #include "testrun/replay.h"
 
+using namespace thicket;
+using namespace thicket::check;
+using namespace thicket::testrun;
+using namespace thicket::driver;
+
 namespace {
 
 struct Case {
@@ -130,9 +135,9 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
 
     // The checker warns of each shape that leaves an action out of reach.
     std::string warnings;
-    for (const Finding& finding : checkGame(game.text(), document, game.synonyms())) {
+    for (const check::Finding& finding : checkGame(game.text(), document, game.synonyms())) {
       // Most of these games read v only where an overlay can hold.
-      if (finding.severity == Severity::kWarning && finding.code != "unread-variable") {
+      if (finding.severity == check::Severity::kWarning && finding.code != "unread-variable") {
         warnings += finding.code + " ";
       }
     }
