@@ -2,6 +2,9 @@
 # Builds and runs every test twice: an optimized build with g++, and a clang
 # build with AddressSanitizer and UndefinedBehaviorSanitizer that stops at the
 # first report and also builds the fuzz targets, which the tests run briefly.
+# Between them, every program and test is linked once more by g++ with
+# link-time optimization, which stops on two types of one name (an ODR
+# violation): unoptimized, since only the link's comparison of types counts.
 # The web player is built first, by emscripten, so that the optimized build's
 # tests play every example in it in headless Chromium (the page must show what
 # the native build prints) and install it.
@@ -16,8 +19,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTHICKET_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+cmake -S . -B build-odr -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+  -DTHICKET_WERROR=ON -DTHICKET_ODR_CHECK=ON
+cmake --build build-odr -j "$jobs"
+
+# Nothing is inlined in the sanitized build: a fault that inlining hides (a
+# copy made through the wrong one of two types of one name, say) is reported.
 cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++ -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fno-inline \
+  -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
 cmake --build build-clang-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
