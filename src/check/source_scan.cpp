@@ -133,9 +133,8 @@ void Scanner::dropToken() {
   DroppedToken token{pos_, peek() == '"', std::string()};
   const std::size_t end = tokenEnd();
   if (token.string) {
-    bool escaped = false;
-    skipString(&escaped);
-    token.text = decodeKey(token.offset, pos_, escaped);
+    const bool escaped = std::memchr(text_.data() + pos_, '\\', end - pos_) != nullptr;
+    token.text = decodeKey(pos_, end, escaped);
   } else {
     token.text = text_.substr(pos_, end - pos_);
   }
