@@ -34,7 +34,7 @@ struct ObjectSite {
   // Byte offset of a comma after the last member, which the reader takes
   // when that member's key is ""; kNoComma when there is none.
   std::size_t trailingComma = kNoComma;
-  std::vector<DroppedToken> dropped;
+  std::vector<DroppedToken> dropped;  // in file order
 
   static constexpr std::size_t kNoComma = static_cast<std::size_t>(-1);
 };
