@@ -19,8 +19,8 @@ std::vector<Finding> checkGame(const std::string& text, const Json::Value& docum
   Report report(facts.paths, text);
   // Findings at one place come in the order of the checks.
   for (const auto check :
-       {checkRepeatedKeys, checkTopLevelMembers, checkKeyWords, checkUntypablePaths,
-        checkAbsentMembers, checkDefaultMembers, checkMovesLimit, checkSetBlanks,
+       {checkSeparators, checkRepeatedKeys, checkTopLevelMembers, checkKeyWords,
+        checkUntypablePaths, checkAbsentMembers, checkDefaultMembers, checkMovesLimit, checkSetBlanks,
         checkDirectives, checkActionObjects, checkWideLayout, checkUnpairedPercent, checkConditionForms,
         checkSynonyms, checkVariables, checkTestedValues, checkStates, checkCommandLoops,
         checkCommandCycles, checkSubstituteKeys, checkNearTestedValues,

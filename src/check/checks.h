@@ -9,6 +9,11 @@
 
 namespace thicket::check {
 
+// Separators (syntax_checks.cpp).
+// dropped-token, trailing-comma: what the reader takes for a comma between
+// members, though it is no comma or stands after the last one.
+void checkSeparators(const Facts& facts, Report& report);
+
 // Keys (key_checks.cpp).
 // duplicate-key, case-collision: keys that loading loses.
 void checkRepeatedKeys(const Facts& facts, Report& report);

@@ -1,5 +1,6 @@
 #include "check/source_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace thicket::check {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
  public:
@@ -28,9 +30,11 @@ class Scanner {
 
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
-  void skipSpaceAndComments();
+  bool skipSpaceAndComments();
   bool skipString(bool* escaped = nullptr);
   bool skipScalar();
+  std::size_t tokenEnd() const;
+  void dropToken();
   bool readKey();
   std::string decodeKey(std::size_t begin, std::size_t end, bool escaped);
 
@@ -41,20 +45,25 @@ class Scanner {
   std::unique_ptr<Json::CharReader> reader_;
 };
 
-void Scanner::skipSpaceAndComments() {
+// Tells whether a comment was passed.
+bool Scanner::skipSpaceAndComments() {
+  bool comment = false;
   while (!atEnd()) {
     if (isSpace(peek())) {
       ++pos_;
     } else if (peek() == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
       const std::size_t close = text_.find("*/", pos_ + 2);
       pos_ = close == std::string::npos ? text_.size() : close + 2;
+      comment = true;
     } else if (peek() == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
       const std::size_t close = text_.find_first_of("\r\n", pos_ + 2);
       pos_ = close == std::string::npos ? text_.size() : close;
+      comment = true;
     } else {
-      return;
+      break;
     }
   }
+  return comment;
 }
 
 // Moves pos_ past the string that starts at it; *escaped tells whether the
@@ -78,6 +87,59 @@ bool Scanner::skipScalar() {
     ++pos_;
   }
   return pos_ != start;
+}
+
+// The reader's tokens: a string; a number's digits, point and exponent,
+// however they are formed (a sign alone, or a sign and "I", included); a
+// literal word; a "/" with the byte after it, when the two open no comment;
+// else one byte.
+std::size_t Scanner::tokenEnd() const {
+  const std::size_t size = text_.size();
+  const auto digitsFrom = [&](std::size_t at) {
+    while (at < size && isDigit(text_[at])) ++at;
+    return at;
+  };
+  const auto word = [&](const char* literal) {
+    const std::size_t length = std::strlen(literal);
+    return text_.compare(pos_, length, literal) == 0 ? pos_ + length : pos_ + 1;
+  };
+  const char c = peek();
+  if (c == '"') {
+    std::size_t at = pos_ + 1;
+    while (at < size && text_[at] != '"') at += text_[at] == '\\' ? 2 : 1;
+    return std::min(at + 1, size);
+  }
+  if ((c == '-' || c == '+') && pos_ + 1 < size && text_[pos_ + 1] == 'I') return pos_ + 2;
+  if (c == '-' || c == '+' || isDigit(c)) {
+    std::size_t at = digitsFrom(pos_ + 1);
+    if (at < size && text_[at] == '.') at = digitsFrom(at + 1);
+    if (at < size && (text_[at] == 'e' || text_[at] == 'E')) {
+      ++at;
+      if (at < size && (text_[at] == '+' || text_[at] == '-')) ++at;
+      at = digitsFrom(at);
+    }
+    return at;
+  }
+  if (c == 't') return word("true");
+  if (c == 'f') return word("false");
+  if (c == 'n') return word("null");
+  if (c == '/') return std::min(pos_ + 2, size);
+  return pos_ + 1;
+}
+
+// Records the token at pos_ as dropped by the object being read, and moves
+// past it.
+void Scanner::dropToken() {
+  DroppedToken token{pos_, peek() == '"', std::string()};
+  const std::size_t end = tokenEnd();
+  if (token.string) {
+    const bool escaped = std::memchr(text_.data() + pos_, '\\', end - pos_) != nullptr;
+    token.text = decodeKey(pos_, end, escaped);
+  } else {
+    token.text = text_.substr(pos_, end - pos_);
+  }
+  pos_ = end;
+  objects_[stack_.back().site].dropped.push_back(std::move(token));
 }
 
 std::string Scanner::decodeKey(std::size_t begin, std::size_t end, bool escaped) {
@@ -121,7 +183,7 @@ std::vector<ObjectSite> Scanner::run() {
       // The root object is lower-cased; below it, every object reached
       // through members and the elements of member arrays.
       stack_.push_back(Frame{true, objects_.size(), parentNormalizes});
-      objects_.push_back(ObjectSite{pos_, parentNormalizes, {}});
+      objects_.push_back(ObjectSite{pos_, parentNormalizes, {}, ObjectSite::kNoComma, {}});
       ++pos_;
       skipSpaceAndComments();
       if (!atEnd() && peek() == '}') {
@@ -148,28 +210,46 @@ std::vector<ObjectSite> Scanner::run() {
       valueDone = true;
     }
     // After a complete value: a comma leads to the next member or element,
-    // a closing bracket completes the enclosing value too.
+    // a closing bracket completes the enclosing value too. In an object the
+    // reader takes any token after a comment for the comma, and a "}" after
+    // the comma when the last key is "".
     bool failed = false;
     while (valueDone) {
       if (stack_.empty()) return std::move(objects_);
-      skipSpaceAndComments();
+      const bool comment = skipSpaceAndComments();
       if (atEnd()) {
         failed = true;
         break;
       }
       const char c = peek();
-      if (c == ',') {
-        ++pos_;
-        if (stack_.back().object && !readKey()) failed = true;
-        skipSpaceAndComments();
-        break;
-      }
-      if ((c == '}' && stack_.back().object) || (c == ']' && !stack_.back().object)) {
+      const bool object = stack_.back().object;
+      if ((c == '}' && object) || (c == ']' && !object)) {
         ++pos_;
         stack_.pop_back();
         continue;
       }
-      failed = true;
+      if (c != ',' && !(object && comment)) {
+        failed = true;
+        break;
+      }
+      const std::size_t separator = pos_;
+      if (c == ',') {
+        ++pos_;
+      } else {
+        dropToken();
+      }
+      skipSpaceAndComments();
+      if (object) {
+        ObjectSite& site = objects_[stack_.back().site];
+        if (!atEnd() && peek() == '}' && site.members.back().key.empty()) {
+          if (c == ',') site.trailingComma = separator;
+          ++pos_;
+          stack_.pop_back();
+          continue;
+        }
+        if (!readKey()) failed = true;
+        skipSpaceAndComments();
+      }
       break;
     }
     if (failed) break;

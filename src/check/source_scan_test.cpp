@@ -54,6 +54,50 @@ TEST(ScanObjects, MarksObjectsThatLoadingLeavesAlone) {
             describe(scanObjects("{\"a\":[[{\"B\":{\"C\":1}}]]}")));
 }
 
+// Each object's separators that are no plain comma, as "offset:,", for a
+// trailing comma, or "offset:text" and "offset:\"text\"" for dropped tokens.
+std::string separators(const std::vector<ObjectSite>& objects) {
+  std::string text;
+  for (const ObjectSite& object : objects) {
+    if (object.trailingComma != ObjectSite::kNoComma) {
+      text += std::to_string(object.trailingComma) + ":, ";
+    }
+    for (const DroppedToken& token : object.dropped) {
+      const std::string quote = token.string ? "\"" : "";
+      text += std::to_string(token.offset) + ":" + quote + token.text + quote + " ";
+    }
+  }
+  return text;
+}
+
+TEST(ScanObjects, TakesTheSeparatorsTheReaderTakes) {
+  struct Case {
+    std::string text;
+    std::string objects;
+    std::string separators;
+  };
+  const Case kCases[] = {
+      {"{\"a\":1,\"\":2,}", "0*{a@1>5 @7>10 } ", "11:, "},
+      {"{\"\":{\"\":1, /* c */ },\"b\":2}", "0*{@1>4 b@21>25 } 4*{@5>8 } ", "9:, "},
+      {"{\"a\":1 /* c */ \"j\\u0061nk\" \"b\":2}", "0*{a@1>5 b@27>31 } ", "15:\"jank\" "},
+      {"{\"a\":1 // c\n 12.5e+3 \"b\":2}", "0*{a@1>5 b@21>25 } ", "13:12.5e+3 "},
+      {"{\"a\":1 /**/ /**/ true\"b\":2}", "0*{a@1>5 b@21>25 } ", "17:true "},
+      {"{\"a\":1/**/t\"b\":2}", "0*{a@1>5 b@11>15 } ", "10:t "},
+      {"{\"a\":1/**/-I\"b\":2}", "0*{a@1>5 b@12>16 } ", "10:-I "},
+      {"{\"a\":1/**/ /x \"b\":2}", "0*{a@1>5 b@14>18 } ", "11:/x "},
+      {"{\"a\":{}/**/{\"b\":[]/**/]\"c\":3}", "0*{a@1>5 b@12>16 c@23>27 } 5*{} ",
+       "11:{ 22:] "},
+      {"{\"\":1/**/:}", "0*{@1>4 } ", "9:: "},
+      {"{\"a\":1/**/,\"b\":2/**/}", "0*{a@1>5 b@11>15 } ", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<ObjectSite> objects = scanObjects(c.text);
+    EXPECT_EQ(c.objects, describe(objects));
+    EXPECT_EQ(c.separators, separators(objects));
+  }
+}
+
 TEST(ScanObjects, StopsOnTextTheReaderRefusesWithWhatItFoundSoFar) {
   struct Case {
     std::string text;
@@ -71,6 +115,8 @@ TEST(ScanObjects, StopsOnTextTheReaderRefusesWithWhatItFoundSoFar) {
       {"{\"a\":1]", "0*{a@1>5 } "},
       {"{\"a\":[{\"b\":1,}],\"c\":2}", "0*{a@1>5 } 6*{b@7>11 } "},
       {"[1,,2]", ""},
+      {"{\"a\":1,}", "0*{a@1>5 } "},
+      {"{\"a\":[1/**/2]}", "0*{a@1>5 } "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
