@@ -7,13 +7,6 @@
 
 namespace thicket {
 
-const Json::Value& topLevelMember(const Json::Value& document, const char* key) {
-  static const Json::Value kMissing;
-  const Json::Value* value =
-      document.isObject() ? document.find(key, key + std::char_traits<char>::length(key)) : nullptr;
-  return value != nullptr ? *value : kMissing;
-}
-
 void playGame(Session& session) {
   startGame(session);
   while (session.running && playLine(session)) {

@@ -4,15 +4,9 @@
 #ifndef ACTIONS_PLAY_GAME_H_
 #define ACTIONS_PLAY_GAME_H_
 
-#include <json/value.h>
-
 namespace thicket {
 
 struct Session;
-
-// A member of the document's top level ("game", "start", "end"), or null
-// when it is missing.
-const Json::Value& topLevelMember(const Json::Value& document, const char* key);
 
 // Runs the "start" action of the session's game, then reads and plays lines
 // while the running flag holds, then runs the "end" action.

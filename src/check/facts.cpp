@@ -4,7 +4,7 @@
 #include <set>
 
 #include "actions/directive.h"
-#include "actions/play_game.h"
+#include "game/game.h"
 #include "check/authoring.h"
 #include "check/text_scan.h"
 #include "console/console.h"

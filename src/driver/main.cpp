@@ -11,7 +11,7 @@
 #include "console/terminal.h"
 #include "driver/thicket.h"
 #ifdef THICKET_HAS_LIBEDIT
-#include "console/line_editor.h"
+#include "driver/line_editor.h"
 #endif
 
 namespace {
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
 #ifdef THICKET_HAS_LIBEDIT
   // Lines are edited only when both ends are the player's terminal: every
   // byte of a pipe or a file is read as it is.
-  std::unique_ptr<thicket::LineEditor> editor;
+  std::unique_ptr<thicket::driver::LineEditor> editor;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    editor = std::make_unique<thicket::LineEditor>();
+    editor = std::make_unique<thicket::driver::LineEditor>();
     terminal.editor = editor.get();
   }
 #endif

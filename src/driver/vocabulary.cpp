@@ -3,7 +3,7 @@
 #include <set>
 #include <string_view>
 
-#include "actions/play_game.h"
+#include "game/game.h"
 #include "console/console.h"
 #include "game/normalize.h"
 #include "match/tokenizer.h"

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "game/game_file.h"
@@ -86,6 +87,13 @@ bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synon
   synonyms.clear();
   *tree = CommandTree();
   return false;
+}
+
+const Json::Value& topLevelMember(const Json::Value& document, const char* key) {
+  static const Json::Value kMissing;
+  const Json::Value* value =
+      document.isObject() ? document.find(key, key + std::char_traits<char>::length(key)) : nullptr;
+  return value != nullptr ? *value : kMissing;
 }
 
 }  // namespace thicket

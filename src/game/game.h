@@ -71,6 +71,10 @@ class Game {
 // which way a text loads.
 bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms);
 
+// A member of the document's top level ("game", "start", "end"), or null
+// when it is missing.
+const Json::Value& topLevelMember(const Json::Value& document, const char* key);
+
 }  // namespace thicket
 
 #endif  // GAME_GAME_H_

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "actions/directive.h"
-#include "actions/play_game.h"
+#include "game/game.h"
 #include "check/finding.h"
 #include "check/source_scan.h"
 #include "match/tree_walk.h"

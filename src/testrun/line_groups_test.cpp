@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/play_game.h"
+#include "game/game.h"
 #include "game/game_file.h"
 #include "match/tree_walk.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "actions/directive.h"
-#include "actions/play_game.h"
+#include "game/game.h"
 #include "console/console.h"
 #include "match/tokenizer.h"
 #include "match/tree_walk.h"

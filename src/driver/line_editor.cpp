@@ -1,4 +1,4 @@
-#include "console/line_editor.h"
+#include "driver/line_editor.h"
 
 #include <histedit.h>
 
@@ -11,7 +11,7 @@
 #include "console/completion.h"
 #include "match/tokenizer.h"
 
-namespace thicket {
+namespace thicket::driver {
 
 namespace {
 
@@ -107,4 +107,4 @@ unsigned char LineEditor::complete(EditLine* editLine, int key) {
   return CC_REFRESH;
 }
 
-}  // namespace thicket
+}  // namespace thicket::driver

@@ -1,8 +1,8 @@
 // Line editing on a terminal with libedit: cursor movement, the history of
 // this game's lines with Up, Down and Ctrl-R, and Tab completing a word from
 // the game's vocabulary. Built into thicket only with THICKET_LIBEDIT.
-#ifndef CONSOLE_LINE_EDITOR_H_
-#define CONSOLE_LINE_EDITOR_H_
+#ifndef DRIVER_LINE_EDITOR_H_
+#define DRIVER_LINE_EDITOR_H_
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 typedef struct editline EditLine;
 typedef struct history History;
 
-namespace thicket {
+namespace thicket::driver {
 
 class LineEditor : public LineSource {
  public:
@@ -41,6 +41,6 @@ class LineEditor : public LineSource {
   bool ended_ = false;
 };
 
-}  // namespace thicket
+}  // namespace thicket::driver
 
-#endif  // CONSOLE_LINE_EDITOR_H_
+#endif  // DRIVER_LINE_EDITOR_H_
