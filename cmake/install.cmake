@@ -222,10 +222,12 @@ if(BUILD_TESTING)
     COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=guide
       -DGUIDE=${CMAKE_CURRENT_SOURCE_DIR}/docs/game-format.md
       -DGAMES_DIR=${CMAKE_CURRENT_SOURCE_DIR}/docs/examples -P ${thicketScript})
+  set_tests_properties(guide_code_blocks PROPERTIES LABELS docs)
   # The README's sample session is part of a real transcript.
   add_test(NAME readme_code_blocks
     COMMAND ${CMAKE_COMMAND} -DTHICKET_CHECK=guide
       -DGUIDE=${CMAKE_CURRENT_SOURCE_DIR}/README.md -P ${thicketScript})
+  set_tests_properties(readme_code_blocks PROPERTIES LABELS docs)
 
   # Install into a scratch prefix and play the installed examples.
   add_test(NAME install_and_play
@@ -239,6 +241,7 @@ if(BUILD_TESTING)
       -DWEB=${thicketWebBuilt} -DDATADIR=${CMAKE_INSTALL_DATADIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -DVERSION=${PROJECT_VERSION}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
+  set_tests_properties(install_and_play PROPERTIES LABELS package)
 
   # The man page, checked by groff with all warnings on.
   find_program(THICKET_GROFF groff)
@@ -246,12 +249,13 @@ if(BUILD_TESTING)
     add_test(NAME man_page_lint
       COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/thicket.6)
     # groff warns on standard error but still exits 0.
-    set_tests_properties(man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+    set_tests_properties(man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION "." LABELS docs)
     foreach(tool IN ITEMS thicket-check thicket-test thicket-lsp)
       if(TARGET ${tool})
         add_test(NAME ${tool}_man_page_lint
           COMMAND ${THICKET_GROFF} -man -ww -z ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)
-        set_tests_properties(${tool}_man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+        set_tests_properties(${tool}_man_page_lint PROPERTIES FAIL_REGULAR_EXPRESSION "."
+          LABELS docs)
       endif()
     endforeach()
   endif()
@@ -266,5 +270,6 @@ if(BUILD_TESTING)
         -DCPACK=${THICKET_CPACK} -DLINTIAN=${THICKET_LINTIAN}
         -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
         -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-test -P ${thicketScript})
+    set_tests_properties(package_lintian PROPERTIES LABELS package)
   endif()
 endif()

@@ -29,6 +29,10 @@ cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERRO
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fno-inline \
   -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
 cmake --build build-clang-asan -j "$jobs"
+
+# What no sanitizer can change is tested once, above: the documents, the
+# package and the editors' set-ups.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-clang-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-clang-asan --output-on-failure -j "$jobs" \
+    -LE "docs|package|editors"
