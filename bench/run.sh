@@ -11,7 +11,8 @@ data=$build/bench-data
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
-  line_timer model_memory bench_compare lsp_latency thicket-lsp thicket_micro
+  line_timer model_memory bench_compare lsp_latency thicket-lsp thicket_rooms_gen check_timer \
+  thicket_micro
 
 # The generator is deterministic: the same options write the same bytes.
 mkdir -p "$data"
@@ -27,6 +28,15 @@ done
 "$gen" "$data/small.json" "$data/small.txt" --nodes 200 --fixed --text 40 --lines 1000000
 # A game of 5 MB for the language server.
 "$gen" "$data/lsp5mb.json" /dev/null --bytes 5000000
+# The guide's rooms for the checker: moves with c:look, with c:look alone,
+# with s: alone; and 5 MB of them.
+rooms=$build/bench/thicket_rooms_gen
+for count in 1000 2000 4000 8000; do
+  "$rooms" "$data/rooms$count.json" --rooms "$count"
+done
+"$rooms" "$data/rooms8000-look.json" --rooms 8000 --moves look
+"$rooms" "$data/rooms8000-set.json" --rooms 8000 --moves set
+"$rooms" "$data/rooms5mb.json" --bytes 5000000
 
 echo "machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p')"
 "$build/bench/bench_compare" "$build/thicket" "$data" "$runs" 40
@@ -36,4 +46,9 @@ done
 # The language server: findings after opening a game and after each change.
 "$build/bench/lsp_latency" "$build/thicket-lsp" examples/lighthouse.json 50
 "$build/bench/lsp_latency" "$build/thicket-lsp" "$data/lsp5mb.json" 10
+# The checker on the rooms and the large games, apart from reading the file.
+for game in rooms1000 rooms2000 rooms4000 rooms8000 rooms8000-look rooms8000-set rooms5mb \
+    lsp5mb; do
+  "$build/bench/check_timer" "$data/$game.json" "$runs"
+done
 "$build/bench/thicket_micro" --benchmark_min_time=0.2

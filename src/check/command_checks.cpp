@@ -77,6 +77,10 @@ void checkCommandLoops(const Facts& facts, Report& report) {
   const CommandTree& tree = facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   MatchScratch scratch;
+  // The lines are matched under a few assumed variables: of a node with
+  // many overlays, as a room per overlay, only those that may hold are tested.
+  OverlayIndex overlayIndex;
+  scratch.overlayIndex = &overlayIndex;
   std::vector<const Assignment*> chain;
   // One budget for all the lines, so that the search stays bounded however
   // many c: directives the game holds.
@@ -140,6 +144,8 @@ void checkCommandCycles(const Facts& facts, Report& report) {
   // selects, with no overlay active or with its own overlays' conditions.
   std::vector<std::vector<std::size_t>> next(commands.size());
   MatchScratch scratch;
+  OverlayIndex overlayIndex;
+  scratch.overlayIndex = &overlayIndex;
   std::vector<const Assignment*> chain;
   std::vector<std::size_t> offsets;
   // Its own budget, as large as the one of the direct loops: past it, the
@@ -279,20 +285,28 @@ void checkCommandsBeforeSets(const Facts& facts, Report& report) {
       }
     }
   }
+  // The guards of the keys that a line's words meet, one set per key: a word
+  // such as "look" that every room holds meets a guard per room, so the sets
+  // are asked rather than gathered into one for each line.
+  std::vector<const std::set<std::pair<std::string_view, std::string_view>>*> met;
   for (const CommandFact& command : facts.commands) {
-    // The overlay conditions name=value that the line's words meet.
-    std::set<std::pair<std::string_view, std::string_view>> guards;
+    met.clear();
     for (const std::string& word : tokenizeInput(cutTypedLine(command.line))) {
       for (const std::string& variant : buildVariants(*facts.synonyms, word)) {
         const auto it = keyGuards.find(variant);
-        if (it != keyGuards.end()) guards.insert(it->second.begin(), it->second.end());
+        if (it != keyGuards.end() && !it->second.empty()) met.push_back(&it->second);
       }
     }
-    if (guards.empty()) continue;
+    if (met.empty()) continue;
+    const auto guarded = [&met](const SetFact& set) {
+      return std::any_of(met.begin(), met.end(), [&set](const auto* guards) {
+        return guards->count({set.name, set.value}) != 0;
+      });
+    };
     for (std::size_t i = command.laterSets;
          i < facts.sets.size() && facts.sets[i].action == command.action; ++i) {
       const SetFact& set = facts.sets[i];
-      if (!set.literal || guards.count({set.name, set.value}) == 0) continue;
+      if (!set.literal || !guarded(set)) continue;
       report.add(Severity::kWarning, command.offset, command.path,
                  [&report, &command, &set] {
                    return "this c: runs the line " + quoteText(command.line) +

@@ -299,6 +299,33 @@ TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
   }
 }
 
+// The author's guide's rooms: each an overlay on room=rI with its own "look"
+// and moves ["s:room=rJ", "c:look"], and after them two words whose c: lines
+// run each other. Every c: line is matched under its room's condition, and
+// the pair at the end is still examined.
+TEST_F(Shapes, EveryMoveOfManyRoomsIsExamined) {
+  constexpr std::size_t kRooms = 30000;
+  std::string game = "{\"synonyms\":[],\"start\":[\"s:room=r0\",\"c:look\"],\"game\":{"
+                     "\"*status*\":[";
+  char overlay[160];
+  for (std::size_t i = 0; i < kRooms; ++i) {
+    std::snprintf(overlay, sizeof overlay,
+                  "%s{\"*if*\":\"room=r%zu\",\"look\":\"Room %zu.\","
+                  "\"north\":[\"s:room=r%zu\",\"c:look\"],\"south\":[\"s:room=r%zu\",\"c:look\"]}",
+                  i == 0 ? "" : ",", i, i, (i + 1) % kRooms, (i + kRooms - 1) % kRooms);
+    game += overlay;
+  }
+  game += "],\"ping\":\"c:pong\",\"pong\":\"c:ping\"}}";
+  const CheckRun run = check(write(game));
+  EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(1u, run.outLines);
+  EXPECT_NE(std::string::npos, run.lastLine.find("starts a loop through the c: directive at"))
+      << run.lastLine;
+  std::printf("  peak memory %ld kB\n", run.peakKb);
+  EXPECT_LT(run.peakKb, 256 * kMiB);
+}
+
 // One long text met by many findings or moves: each finding quotes its head
 // only, and is built only when written; the map names its node by a number.
 TEST_F(Shapes, OneLongTextMetManyTimesStaysShort) {

@@ -38,6 +38,11 @@ class Matcher {
     return conditionHolds(variables_, condition, &scratch_.conditionName, budget_);
   }
 
+  // Tests overlay o and collects its node when it is active; false once no
+  // further overlay is to be tested.
+  bool collectOverlay(CandidateList& list, std::uint32_t o, std::uint32_t position,
+                      std::uint32_t depth, std::size_t limit);
+
   const CommandTree& tree_;
   const VariableTable& variables_;
   MatchScratch& scratch_;
@@ -54,14 +59,18 @@ void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t positi
     tree_.prefetchNode(value.index());
     const TreeNode& node = tree_.node(value.index());
     if (overlays_ == Overlays::kByCondition) {
-      for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
-        if (list.size() >= limit || budget_.exhausted()) break;
-        const NodeOverlay& overlay = tree_.overlay(o);
-        const bool active = overlay.hasCondition && holds(tree_.conditionOf(overlay));
-        if (scratch_.overlayObserver != nullptr) {
-          scratch_.overlayObserver->overlayTested(OverlayRef(tree_, o), active);
+      if (scratch_.overlayIndex != nullptr &&
+          node.overlayCount >= OverlayIndex::kIndexedOverlays) {
+        // Its own list: collecting an overlay indexes the overlay's nodes.
+        std::vector<std::uint32_t> mayHold;
+        scratch_.overlayIndex->mayHold(tree_, value.index(), variables_, &mayHold);
+        for (const std::uint32_t o : mayHold) {
+          if (!collectOverlay(list, o, position, depth, limit)) break;
         }
-        if (active) collect(list, TreeValue::node(overlay.node), position, depth, limit);
+      } else {
+        for (std::uint32_t o = node.overlays; o < node.overlays + node.overlayCount; ++o) {
+          if (!collectOverlay(list, o, position, depth, limit)) break;
+        }
       }
     }
     if (list.size() >= limit) return;
@@ -70,6 +79,18 @@ void Matcher::collect(CandidateList& list, TreeValue value, std::uint32_t positi
   }
   list.push_back(Candidate{depth, position, value});
   budget_.charge(1);
+}
+
+bool Matcher::collectOverlay(CandidateList& list, std::uint32_t o, std::uint32_t position,
+                             std::uint32_t depth, std::size_t limit) {
+  if (list.size() >= limit || budget_.exhausted()) return false;
+  const NodeOverlay& overlay = tree_.overlay(o);
+  const bool active = overlay.hasCondition && holds(tree_.conditionOf(overlay));
+  if (scratch_.overlayObserver != nullptr) {
+    scratch_.overlayObserver->overlayTested(OverlayRef(tree_, o), active);
+  }
+  if (active) collect(list, TreeValue::node(overlay.node), position, depth, limit);
+  return true;
 }
 
 bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
@@ -106,6 +127,43 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
 }
 
 }  // namespace
+
+void OverlayIndex::mayHold(const CommandTree& tree, std::uint32_t index,
+                           const VariableTable& variables, std::vector<std::uint32_t>* overlays) {
+  const auto byKey = [](const Keyed& a, const Keyed& b) {
+    return a.name != b.name ? a.name < b.name : a.value < b.value;
+  };
+  const auto [entry, made] = nodes_.try_emplace(index);
+  NodeOverlays& node = entry->second;
+  if (made) {
+    const TreeNode& owner = tree.node(index);
+    for (std::uint32_t o = owner.overlays; o < owner.overlays + owner.overlayCount; ++o) {
+      const NodeOverlay& overlay = tree.overlay(o);
+      // Without an "*if*", or without "=" and references, it never holds.
+      if (!overlay.hasCondition) continue;
+      const Condition condition = tree.conditionOf(overlay);
+      if (condition.substituted || (condition.split && condition.value.empty())) {
+        node.tested.push_back(o);
+      } else if (condition.split) {
+        node.keyed.push_back(Keyed{condition.name, condition.value, o});
+      }
+    }
+    std::stable_sort(node.keyed.begin(), node.keyed.end(), byKey);
+  }
+  *overlays = node.tested;
+  // A written-out value holds only while its variable holds it: the
+  // variables' entries pick them out.
+  if (!node.keyed.empty()) {
+    for (const auto& [name, value] : variables.entries()) {
+      if (value.empty()) continue;
+      const auto [first, last] =
+          std::equal_range(node.keyed.begin(), node.keyed.end(),
+                           Keyed{name, value, 0}, byKey);
+      for (auto it = first; it != last; ++it) overlays->push_back(it->overlay);
+    }
+  }
+  std::sort(overlays->begin(), overlays->end());
+}
 
 std::size_t selectCandidate(const CandidateList& list) {
   std::size_t best = 0;

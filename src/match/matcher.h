@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/command_tree.h"
@@ -44,6 +45,38 @@ class OverlayObserver {
   virtual void overlayTested(const OverlayRef& overlay, bool active) = 0;
 };
 
+// The overlays of a tree's larger nodes by the assignment name=value that
+// makes each hold, made on a node's first visit. Matching given one tests, of
+// such a node, only the overlays that may hold under its variables rather than
+// all of them: for the checker, which matches many lines under a few assumed
+// variables. One index serves one tree.
+class OverlayIndex {
+ public:
+  // Nodes with fewer overlays are read in order.
+  static constexpr std::uint32_t kIndexedOverlays = 16;
+
+  // Fills *overlays with the overlays of the node at index, one with at least
+  // kIndexedOverlays, whose condition may hold under variables, in order:
+  // every other one has a condition that does not hold.
+  void mayHold(const CommandTree& tree, std::uint32_t index, const VariableTable& variables,
+               std::vector<std::uint32_t>* overlays);
+
+ private:
+  // An overlay whose condition holds exactly while name holds value.
+  struct Keyed {
+    std::string_view name;
+    std::string_view value;
+    std::uint32_t overlay;
+  };
+  struct NodeOverlays {
+    std::vector<Keyed> keyed;  // by name, value, then overlay
+    // Those with references, or testing for the empty value, which holds
+    // while name is unset.
+    std::vector<std::uint32_t> tested;
+  };
+  std::unordered_map<std::uint32_t, NodeOverlays> nodes_;
+};
+
 // Storage that matching reuses from line to line; one per caller that may be
 // matching at the same time.
 struct MatchScratch {
@@ -56,6 +89,9 @@ struct MatchScratch {
   std::string conditionName;
   std::string remainder;
   OverlayObserver* overlayObserver = nullptr;  // told of each overlay; none by default
+  // Narrows the overlays tested in large nodes; none by default, as play
+  // holds too many variables for it to pay.
+  OverlayIndex* overlayIndex = nullptr;
 };
 
 struct MatchResult {

@@ -89,6 +89,65 @@ TEST_F(Match, OverlayObserverHearsEachOverlayLookedAtInSmallAndIndexedNodes) {
   }
 }
 
+// Of a node with many overlays, the index picks out those that may hold:
+// every table of variables collects the same records as testing them all.
+TEST_F(Match, AnOverlayIndexCollectsWhatTestingEveryOverlayCollects) {
+  std::string rooms;
+  for (int i = 0; i < 20; ++i) {
+    rooms += R"({"id":"R)" + std::to_string(i) + R"(","*if*":"room=r)" + std::to_string(i) +
+             R"("},)";
+  }
+  load(R"({"id":"N","*status*":[)" + rooms + R"(
+      {"id":"A","*if*":"a=1","*status*":{"id":"A1","*if*":"x="}},
+      {"id":"B","*if*":"%who%=guard"}, {"id":"G","*if*":"room=r3"},
+      null, "text", 5, [], {"id":"bad","*if*":["a=1"]}, {"id":"U","*if*":"room"},
+      {"id":"C","*if*":"k=a=b"}, {"id":"D","*if*":"a = 1"}, {"id":"E","*if*":true},
+      {"id":"F"}, {"id":"Z","*if*":"room="}]})");
+  const VariableTable kTables[] = {
+      {},
+      {{"room", "r3"}},
+      {{"room", "r3"}, {"a", "1"}, {"x", "y"}},
+      {{"room", ""}, {"a", "1"}, {"[NULL]", "guard"}, {"k", "a=b"}, {"a ", " 1"}},
+      {{"room", "r19"}, {"who", "room"}, {"r19guard", "x"}},
+      {{"room", "R3"}, {"true", "x"}},
+  };
+  OverlayIndex index;
+  for (const VariableTable& table : kTables) {
+    variables = table;
+    scratch.overlayIndex = nullptr;
+    match("");
+    const std::string all = records();
+    scratch.overlayIndex = &index;
+    match("");
+    EXPECT_EQ(all, records());
+  }
+}
+
+// Matching a line in one room of many costs what that room's overlay costs,
+// however many rooms there are.
+TEST_F(Match, AnIndexedNodeCostsOnlyTheOverlaysThatMayHold) {
+  std::uint64_t costs[2];
+  for (const int rooms : {1000, 2000}) {
+    std::string overlays;
+    for (int i = 0; i < rooms; ++i) {
+      overlays += std::string(i ? "," : "") + R"({"*if*":"room=r)" + std::to_string(i) +
+                  R"(","look":"Room"})";
+    }
+    load(R"({"*status*":[)" + overlays + R"(], "": "Huh"})");
+    variables = {{"room", "r" + std::to_string(rooms / 2)}};
+    OverlayIndex index;
+    scratch.overlayIndex = &index;
+    EXPECT_EQ("Room ||", match("look"));
+    // The first line makes the index; those after it read it.
+    costs[rooms == 2000] = matchLine(*tree, synonyms, variables, "look", scratch, budget).cost;
+    scratch.overlayIndex = nullptr;
+    EXPECT_GE(matchLine(*tree, synonyms, variables, "look", scratch, budget).cost,
+              static_cast<std::uint64_t>(rooms));
+  }
+  EXPECT_EQ(costs[0], costs[1]);
+  EXPECT_LT(costs[0], 20u);
+}
+
 TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
   const TreeValue object = TreeValue::node(0);
   const TreeValue action = TreeValue::action(0);
