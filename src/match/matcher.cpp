@@ -139,13 +139,13 @@ void OverlayIndex::mayHold(const CommandTree& tree, std::uint32_t index,
     const TreeNode& owner = tree.node(index);
     for (std::uint32_t o = owner.overlays; o < owner.overlays + owner.overlayCount; ++o) {
       const NodeOverlay& overlay = tree.overlay(o);
-      // Without an "*if*", or without "=" and references, it never holds.
       if (!overlay.hasCondition) continue;
       const Condition condition = tree.conditionOf(overlay);
-      if (condition.substituted || (condition.split && condition.value.empty())) {
-        node.tested.push_back(o);
-      } else if (condition.split) {
+      if (neverHolds(condition)) continue;
+      if (holdsExactlyOnItsValue(condition)) {
         node.keyed.push_back(Keyed{condition.name, condition.value, o});
+      } else {
+        node.tested.push_back(o);
       }
     }
     std::stable_sort(node.keyed.begin(), node.keyed.end(), byKey);

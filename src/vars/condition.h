@@ -23,6 +23,16 @@ struct Condition {
 
 Condition parseCondition(std::string_view text);
 
+// What a condition written without references tells before any variable is
+// read. Without "=" it never holds; with a value that is not empty it holds
+// exactly while its variable holds that value.
+inline bool neverHolds(const Condition& condition) {
+  return !condition.substituted && !condition.split;
+}
+inline bool holdsExactlyOnItsValue(const Condition& condition) {
+  return !condition.substituted && condition.split && !condition.value.empty();
+}
+
 // True when the condition holds: after substitution, the variable named by
 // the bytes before the first "=" (unset reads as "") equals the bytes after
 // it, byte for byte. A condition without "=" never holds. Values are compared
