@@ -43,6 +43,10 @@ struct SearchMemory {
   std::size_t states = 0;
   std::size_t stateBytes = 0;   // the states themselves: steps, changes, ways, index
   std::size_t sharedBytes = 0;  // what they share: names, values, choices remembered
+  // The bytes of values copied to give each play the variables of the state
+  // it starts from: what differs between the states played from, whatever
+  // the size of the values they hold alike.
+  std::uint64_t valueBytesCopied = 0;
 };
 
 struct ExploreReport {
