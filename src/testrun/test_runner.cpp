@@ -310,6 +310,11 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
         *err = arg + " needs a number, not '" + escapeForDisplay(value) + "'";
         return false;
       }
+      if (arg == "--steps" && count > kMaxSteps) {
+        *err = "--steps needs a number of at most " + std::to_string(kMaxSteps) + ", not '" +
+               escapeForDisplay(value) + "'";
+        return false;
+      }
       if (arg == "--explore") args->explore.runs = count;
       if (arg == "--steps") args->explore.steps = count;
       if (arg == "--seed") args->explore.seed = count;

@@ -342,6 +342,8 @@ TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
       {{"--\x1b[2J", "game.json"}, "thicket-test: unknown option '--\\x1b[2J'\n"},
       {{"--steps", "\x1b]0;x\x07", "game.json"},
        "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
+      {{"--steps", "100000000000", "game.json"},
+       "thicket-test: --steps needs a number of at most 1000000000, not '100000000000'\n"},
   };
   for (const Case& c : kCases) {
     std::string out;
