@@ -98,6 +98,7 @@ class StepLines : public PlayLines {
 class StateSearch : public SearchedStates {
  public:
   explicit StateSearch(Exploration& exploration);
+  ~StateSearch() override { watcher_.onVariableSet = nullptr; }
 
   // Searches from the "start" action until every state is expanded or a
   // bound stops it.
