@@ -81,10 +81,12 @@ void runText(Session& session, std::uint32_t action, const std::string& text) {
       if (equals != std::string::npos) {
         const std::string_view view(body);
         session.variables.set(view.substr(0, equals), view.substr(equals + 1));
+        if (session.observer != nullptr) session.observer->variableSet(view.substr(0, equals));
       } else {
         const std::string value = session.console.readCommandLine();
         if (session.console.inputEnded()) session.running = false;
         session.variables.set(body, value);
+        if (session.observer != nullptr) session.observer->variableSet(body);
       }
       break;
     }

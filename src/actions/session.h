@@ -48,6 +48,9 @@ class PlayObserver : public OverlayObserver {
   // The game loop is about to play a line read, and has played it.
   virtual void lineStarted() {}
   virtual void linePlayed(const std::string& line) { static_cast<void>(line); }
+  // An s: directive has set the variable name (or been refused the memory
+  // to). The remainder that every chosen action sets is not told.
+  virtual void variableSet(std::string_view name) { static_cast<void>(name); }
   // action is about to print text (its text, or a directive's body, before
   // substitution) with variables as they stand.
   virtual void textPrinting(const ActionRef& action, std::string_view text,

@@ -45,28 +45,13 @@ ResumeFile::~ResumeFile() {
 
 bool ResumeFile::open(const std::string& path, const std::string& gamePath, std::string* err) {
   shownPath_ = escapeForDisplay(path);
-  // Opening a FIFO for reading alone would wait for a writer, and a device
-  // may wait too: with O_NONBLOCK nothing waits, and only a regular file is
-  // kept.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat file;
-    if (error != EISDIR && stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
-      *err = failedTo("reading", shownPath_, "not a regular file");  // a socket
-    } else {
-      *err = failedTo(error == EISDIR ? "reading" : "writing", shownPath_, std::strerror(error));
-    }
-    return false;
-  }
-  fd_ = fd;
+  int error = 0;
   struct stat file;
-  if (fstat(fd_, &file) != 0) {
-    *err = failedTo("reading", shownPath_, std::strerror(errno));
-    return false;
-  }
-  if (!S_ISREG(file.st_mode)) {
-    *err = failedTo("reading", shownPath_, "not a regular file");
+  fd_ = openRegularFile(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644, &error, &file);
+  if (fd_ < 0) {
+    *err = error == kNotRegularFile ? failedTo("reading", shownPath_, "not a regular file")
+           : error == EISDIR        ? failedTo("reading", shownPath_, std::strerror(error))
+                                    : failedTo("writing", shownPath_, std::strerror(error));
     return false;
   }
   // A forgotten argument makes the game its own resume file: its lines would
@@ -87,11 +72,6 @@ bool ResumeFile::open(const std::string& path, const std::string& gamePath, std:
              "; give it only after --resume.";
       return false;
     }
-  }
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    *err = failedTo("reading", shownPath_, std::strerror(errno));
-    return false;
   }
   // Two sessions on one file would interleave their lines.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {

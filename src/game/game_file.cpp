@@ -62,15 +62,10 @@ bool withinMemory(Json::Value* document, std::string* err, Step step) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* text,
-                   int* error) {
-  text->clear();
-  *error = 0;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
+namespace {
+
+// Reads what is left of fd into *text, as readWholeFile says, and closes it.
+bool readOpenFile(int fd, std::size_t maxBytes, std::string* text, int* error) {
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -106,6 +101,59 @@ bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* t
   }
   std::string().swap(*text);
   return false;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                   int* error) {
+  text->clear();
+  *error = 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  return readOpenFile(fd, maxBytes, text, error);
+}
+
+int openRegularFile(const std::string& path, int flags, mode_t mode, int* error,
+                    struct stat* info) {
+  *error = 0;
+  struct stat status {};
+  // Opening a FIFO for reading alone would wait for a writer, and a device
+  // may wait too: with O_NONBLOCK nothing waits, and only a regular file is
+  // kept.
+  const int fd = open(path.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) {
+    *error = errno;
+    // A socket cannot be opened at all (ENXIO).
+    if (*error != EISDIR && stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      *error = kNotRegularFile;
+    }
+    return -1;
+  }
+  if (fstat(fd, &status) != 0) {
+    *error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    *error = kNotRegularFile;
+  } else {
+    const int blocking = fcntl(fd, F_GETFL);
+    if (blocking < 0 || fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) != 0) *error = errno;
+  }
+  if (*error != 0) {
+    close(fd);
+    return -1;
+  }
+  if (info != nullptr) *info = status;
+  return fd;
+}
+
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                     int* error) {
+  text->clear();
+  const int fd = openRegularFile(path, O_RDONLY | O_CLOEXEC, 0, error, nullptr);
+  return fd >= 0 && readOpenFile(fd, maxBytes, text, error);
 }
 
 bool readGameText(const std::string& path, std::string* text) {

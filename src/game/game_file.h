@@ -3,6 +3,9 @@
 #ifndef GAME_GAME_FILE_H_
 #define GAME_GAME_FILE_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -51,6 +54,25 @@ constexpr std::size_t kMaxGameFileBytes = std::size_t{64} << 20;
 // the limit, since it may never end. Anything is read once, so a pipe or a
 // FIFO can be read.
 bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string* text, int* error);
+
+// The error of a file refused for what it is rather than for a failed call:
+// not a regular file (a FIFO, a device, a socket, a folder opened for
+// reading). No errno says that; every errno is positive.
+constexpr int kNotRegularFile = -1;
+
+// Opens path with flags (O_CREAT making it with mode) without ever waiting
+// on it, as a FIFO or a device opened for reading would: anything but a
+// regular file is refused with *error kNotRegularFile, but for a folder that
+// open itself refuses (EISDIR). Returns the descriptor, which blocks again,
+// or -1 with *error set; *info, when given, gets the file's status.
+int openRegularFile(const std::string& path, int flags, mode_t mode, int* error,
+                    struct stat* info);
+
+// As readWholeFile, for a file that must be a regular file: opened as
+// openRegularFile does, never waiting, and refused with kNotRegularFile when
+// it is not one.
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                     int* error);
 
 // Reads the whole file at path, as bytes, into *text. Returns false, where
 // loading gives kErrorOpening, when the path cannot be opened or read (a

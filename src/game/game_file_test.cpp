@@ -172,6 +172,34 @@ TEST_F(ReadGameText, WholeFileSaysWhyItRefuses) {
   }
 }
 
+TEST_F(ReadGameText, RegularFileRefusesWhatWouldWaitOrNeverEnd) {
+  std::ofstream(dir_ / "ten.txt", std::ios::binary) << "0123456789";
+  fs::create_symlink("ten.txt", dir_ / "link.txt");
+  ASSERT_EQ(0, mkfifo((dir_ / "fifo").c_str(), 0600));
+  struct Case {
+    fs::path path;
+    int error;  // 0: read
+  };
+  const Case kCases[] = {
+      {dir_ / "ten.txt", 0},
+      {dir_ / "link.txt", 0},
+      {dir_ / "fifo", kNotRegularFile},  // no writer: opening it to read would wait
+      {"/dev/zero", kNotRegularFile},    // never ends
+      {dir_, kNotRegularFile},
+      {dir_ / "missing.txt", ENOENT},
+  };
+  alarm(10);  // a wait fails the test instead of hanging it
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path.string());
+    std::string text = "left over";
+    int error = 1;
+    EXPECT_EQ(c.error == 0, readRegularFile(c.path, 100, &text, &error));
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.error == 0 ? "0123456789" : "", text);
+  }
+  alarm(0);
+}
+
 TEST_F(ReadGameText, ReadsAFifoOnce) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));

@@ -27,7 +27,7 @@ struct ExploreOptions {
   bool all = false;             // search every reachable state
   std::uint64_t maxStates = 100000;  // states that the search keeps at most
   std::uint64_t maxLines = 10000000; // lines that the search tries at most
-  std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes the search holds at most
+  std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes exploration holds at most
   std::string outDir;           // where walkthroughs go; "" for the working directory
   bool hits = false;            // coverage says how often each action ran
   // The winning endings: those whose e: text or path holds one of these.
@@ -43,6 +43,10 @@ struct SearchMemory {
   std::size_t states = 0;
   std::size_t stateBytes = 0;   // the states themselves: steps, changes, ways, index
   std::size_t sharedBytes = 0;  // what they share: names, values, choices remembered
+  // The bytes of values copied to give each play the variables of the state
+  // it starts from: what differs between the states played from, whatever
+  // the size of the values they hold alike.
+  std::uint64_t valueBytesCopied = 0;
 };
 
 struct ExploreReport {
@@ -51,6 +55,10 @@ struct ExploreReport {
   bool problems = false;               // a runaway or a soft-lock was found
   SearchMemory memory;                 // of the search of every state, when one ran
 };
+
+// Lines a random playthrough types at most (--steps): more would take
+// longer than anyone waits.
+constexpr std::uint64_t kMaxSteps = 1000000000;
 
 // Lines the search tries from one state at most: each command once, then
 // each command that asked a question with the other answers.

@@ -74,6 +74,9 @@ class Watcher : public PlayObserver {
   }
   void textPrinting(const ActionRef& ran, std::string_view text,
                     const VariableTable& variables) override;
+  void variableSet(std::string_view name) override {
+    if (onVariableSet) onVariableSet(name);
+  }
 
   // The last text printed was a p:'s, which waits for Enter next.
   bool pausing = false;
@@ -83,6 +86,8 @@ class Watcher : public PlayObserver {
 
   // Told of each line the game loop has played, while set.
   std::function<void(const std::string&)> onLinePlayed;
+  // Told of each variable an s: sets, while set.
+  std::function<void(std::string_view)> onVariableSet;
   const GameNode* ending = nullptr;  // the e: that ended the game, if one did
   std::vector<Bound> bounds;         // hit since start or the last clear
   std::uint64_t lineSpent = 0;       // the work of the last line played

@@ -50,9 +50,14 @@ struct Shortest {
   // Keeps typed as the walkthrough if it is the first or the shortest yet;
   // it is joined only then.
   void offer(const std::vector<const std::string*>& typed) {
-    if (times++ == 0 || typed.size() < lines) {
-      lines = typed.size();
-      walkthrough = joinLines(typed);
+    offer(typed.size(), [&] { return joinLines(typed); });
+  }
+  // The same for a walkthrough of count lines that join() gives.
+  template <typename Join>
+  void offer(std::size_t count, Join join) {
+    if (times++ == 0 || count < lines) {
+      lines = count;
+      walkthrough = join();
     }
   }
 };

@@ -57,43 +57,79 @@ std::uint64_t stateKey(const VariableTable& variables, bool question) {
 
 std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
 
-// Plays random lines: commands at the prompt, answers to questions.
+// A line typed, as two bytes: a command's number, an answer's after the
+// commands, or kEnter after both. A run keeps only these, two bytes a line.
+using LineCode = std::uint16_t;
+static_assert(2 * kMaxVocabularyLines + 1 <= UINT16_MAX, "a line's code fits two bytes");
+
+// Plays random lines: commands at the prompt, answers to questions, while
+// what the exploration holds stays within its bound.
 class RandomLines : public PlayLines {
  public:
   inline static const std::string kEnter;
   // Draws made at most for one line before a line to leave out is typed.
   static constexpr std::size_t kRedraws = 16;
 
-  RandomLines(const Vocabulary& vocabulary, Random& random, std::uint64_t steps)
-      : vocabulary_(vocabulary), random_(random), steps_(steps) {}
+  RandomLines(const Vocabulary& vocabulary, Random& random, std::uint64_t steps,
+              std::uint64_t maxMemory)
+      : vocabulary_(vocabulary), random_(random), steps_(steps), maxMemory_(maxMemory) {}
   void start(const Session* session) {
     session_ = session;
     typed.clear();
   }
   const std::string* nextLine() override {
-    if (typed.size() >= steps_ || vocabulary_.commands.empty()) return nullptr;
+    if (typed.size() >= steps_ || vocabulary_.commands.empty() || full) return nullptr;
+    // The codes grow by doubling: the old and the new storage are held at
+    // once.
+    if (typed.size() == typed.capacity() &&
+        !holds(3 * std::max<std::size_t>(typed.capacity(), 8) * sizeof(LineCode))) {
+      full = true;
+      return nullptr;
+    }
+    LineCode code = 0;
     if (pausing != nullptr && *pausing) {
       // A pause is answered as a player answers it, with Enter.
       *pausing = false;
-      typed.push_back(&kEnter);
-      return typed.back();
-    }
-    const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
-    const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
-    std::size_t index = random_.below(words.size());
-    if (avoid != nullptr) {
-      const std::uint64_t state = stateKey(session_->variables, question);
-      for (std::size_t tries = 0; tries < kRedraws && avoid->count(state ^ lineKey(index)) > 0;
-           ++tries) {
-        index = random_.below(words.size());
-        ++redrawn;
+      code = enterCode();
+    } else {
+      const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
+      const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
+      std::size_t index = random_.below(words.size());
+      if (avoid != nullptr) {
+        const std::uint64_t state = stateKey(session_->variables, question);
+        for (std::size_t tries = 0; tries < kRedraws && avoid->count(state ^ lineKey(index)) > 0;
+             ++tries) {
+          index = random_.below(words.size());
+          ++redrawn;
+        }
+        lastKey = state ^ lineKey(index);
       }
-      lastKey = state ^ lineKey(index);
+      code = static_cast<LineCode>(question ? vocabulary_.commands.size() + index : index);
     }
-    typed.push_back(&words[index]);
-    return typed.back();
+    typed.push_back(code);
+    return &lineOf(code);
   }
-  std::vector<const std::string*> typed;
+  // The walkthrough of the lines typed so far.
+  std::string joined() const {
+    std::string text;
+    text.reserve(joinedBytes());
+    for (LineCode code : typed) text.append(lineOf(code)).push_back('\n');
+    return text;
+  }
+  // Whether the walkthrough of the lines typed so far can be held too;
+  // when it cannot, no more lines are typed.
+  bool canJoin() {
+    if (!holds(typed.capacity() * sizeof(LineCode) + joinedBytes())) full = true;
+    return !full;
+  }
+  // Whether bytes more than those counted in others stay within the bound.
+  bool holds(std::uint64_t bytes) const { return others <= maxMemory_ && bytes <= maxMemory_ - others; }
+
+  std::vector<LineCode> typed;
+  // Bytes held besides the lines typed: walkthroughs kept, states noted.
+  std::uint64_t others = 0;
+  // Set once the bound was met: no line is typed from then on.
+  bool full = false;
   // Set while a pause waits for its line; null when none is told.
   bool* pausing = nullptr;
   // Lines that ended the game without a goal, by the state they were typed
@@ -103,11 +139,54 @@ class RandomLines : public PlayLines {
   std::uint64_t redrawn = 0;   // lines drawn again
 
  private:
+  LineCode enterCode() const {
+    return static_cast<LineCode>(vocabulary_.commands.size() + vocabulary_.answers.size());
+  }
+  std::size_t joinedBytes() const {
+    std::size_t bytes = 0;
+    for (LineCode code : typed) bytes += lineOf(code).size() + 1;
+    return bytes;
+  }
+  const std::string& lineOf(LineCode code) const {
+    const std::size_t commands = vocabulary_.commands.size();
+    if (code < commands) return vocabulary_.commands[code];
+    return code == enterCode() ? kEnter : vocabulary_.answers[code - commands];
+  }
+
   const Vocabulary& vocabulary_;
   Random& random_;
   const std::uint64_t steps_;
+  const std::uint64_t maxMemory_;
   const Session* session_ = nullptr;
 };
+
+// What a map's node costs beyond its value: links and the allocator's
+// bookkeeping.
+constexpr std::size_t kNodeBytes = 48;
+
+// Offers the lines source typed so far to shortest, when the exploration
+// can hold them, and counts the bytes of the walkthrough kept; false when
+// it cannot hold them.
+bool offerTyped(RandomLines& source, Shortest* shortest) {
+  const std::size_t before = shortest->walkthrough.capacity();
+  const bool kept = shortest->times == 0 || source.typed.size() < shortest->lines;
+  if (kept && !source.canJoin()) return false;
+  shortest->offer(source.typed.size(), [&] { return source.joined(); });
+  source.others = source.others - before + shortest->walkthrough.capacity();
+  return true;
+}
+
+// Offers the lines typed to the finding at key in findings, made if new;
+// one that cannot be held is not made.
+template <typename Map, typename Key>
+void offerTypedAt(RandomLines& source, Map* findings, const Key& key, std::size_t nodeBytes) {
+  const auto [it, added] = findings->try_emplace(key);
+  if (offerTyped(source, &it->second)) {
+    if (added) source.others += nodeBytes;
+  } else if (added) {
+    findings->erase(it);
+  }
+}
 
 // With goals: the states at the prompt that runs came to, by their
 // variables, with how many runs came there and whether one of them went on
@@ -118,17 +197,24 @@ class GoalTrail {
   // States kept at most; later ones are not followed.
   static constexpr std::size_t kMaxStates = 100000;
 
-  // The game goes on at state after the lines typed.
-  void visit(std::uint64_t state, const std::vector<const std::string*>& typed) {
+  // The game goes on at state after the lines source typed.
+  void visit(std::uint64_t state, RandomLines& source) {
     auto it = states_.find(state);
     if (it == states_.end()) {
-      if (states_.size() >= kMaxStates) return;
+      if (states_.size() >= kMaxStates || !source.holds(sizeof(Seen) + 2 * kNodeBytes)) return;
       it = states_.emplace(state, Seen{}).first;
+      source.others += sizeof(Seen) + 2 * kNodeBytes;
     }
     Seen& seen = it->second;
     if (seen.lastRun == run_) return;
+    if (!offerTyped(source, &seen.shortest)) {
+      if (seen.shortest.times == 0) {
+        states_.erase(it);
+        source.others -= sizeof(Seen) + 2 * kNodeBytes;
+      }
+      return;
+    }
     seen.lastRun = run_;
-    seen.shortest.offer(typed);
     run_states_.push_back(&seen);
   }
   // The run is over; goal when it reached one.
@@ -183,7 +269,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   const Vocabulary& vocabulary = exploration.vocabulary;
   Watcher& watcher = exploration.watcher;
   Random random(options.seed);
-  RandomLines source(vocabulary, random, options.steps);
+  RandomLines source(vocabulary, random, options.steps, options.maxMemory);
   LineBuffer buffer(source);
   std::map<const GameNode*, Shortest> endings;
   std::map<Problem, Shortest> runaways;
@@ -194,7 +280,10 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   if (goals) source.avoid = &avoid;
   source.pausing = &watcher.pausing;
   watcher.where = [&] {
-    return exploration.outputShownBy(report, "random-", joinLines(source.typed));
+    if (!source.canJoin()) return std::string("a run too long to hold (--max-memory)");
+    std::string lines = source.joined();
+    source.others += lines.size();
+    return exploration.outputShownBy(report, "random-", lines);
   };
   NullBuffer null;
   std::ostream err(&null);
@@ -202,11 +291,13 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   // After each line, what it hit, and with goals where it went.
   watcher.onLinePlayed = [&](const std::string& line) {
     for (Bound bound : watcher.bounds) {
-      runaways[Problem{bound, line}].offer(source.typed);
+      offerTypedAt(source, &runaways, Problem{bound, line},
+                   sizeof(Problem) + sizeof(Shortest) + kNodeBytes + line.size());
     }
-    if (goals && playing->running) trail.visit(stateKey(playing->variables, false), source.typed);
+    if (goals && playing->running) trail.visit(stateKey(playing->variables, false), source);
   };
-  for (std::uint64_t run = 0; run < options.runs; ++run) {
+  std::uint64_t run = 0;
+  for (; run < options.runs && !source.full; ++run) {
     buffer.reset();
     std::istream in(&buffer);
     Session session(in, exploration.out, err, exploration.game);
@@ -218,9 +309,11 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
     const GameNode* ending = watcher.ending;
     const bool won = ending != nullptr && goals && exploration.isGoalEnding(ending);
     if (ending != nullptr) {
-      endings[ending].offer(source.typed);
+      offerTypedAt(source, &endings, ending, sizeof(Shortest) + kNodeBytes);
       // Once seen, an ending without a goal is not sought again the same way.
-      if (goals && !source.typed.empty() && !won) avoid.insert(source.lastKey);
+      if (goals && !source.typed.empty() && !won && avoid.insert(source.lastKey).second) {
+        source.others += sizeof(std::uint64_t) + kNodeBytes;
+      }
     }
     if (goals) trail.endRun(won);
     lines += source.typed.size();
@@ -231,6 +324,10 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
                   std::to_string(options.steps) + " lines, seed " +
                   std::to_string(options.seed) + ": " + std::to_string(lines) +
                   " lines typed\n" + vocabularyNotes(vocabulary);
+  if (source.full) {
+    report->text += "explore: stopped in run " + std::to_string(run) + ", holding over " +
+                    std::to_string(options.maxMemory) + " bytes (--max-memory)\n";
+  }
   if (goals) {
     report->text += "explore: lines drawn at random from " +
                     std::to_string(vocabulary.commands.size()) + " commands and " +

@@ -95,6 +95,26 @@ TEST_F(Explore, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
   }
 }
 
+TEST_F(Explore, RandomRunsStopAtTheirMemoryBoundAndSaySo) {
+  // A game that never ends: a run keeps every line it types until its steps
+  // run out, and the walkthroughs it finds.
+  load(R"({"synonyms": [], "game": {"look": "A room.", "spin": "c:spin"}})");
+  ExploreOptions options;
+  options.runs = 3;
+  options.steps = 1000000;
+  options.maxMemory = 16 << 10;
+  const ExploreReport report = run(options);
+  EXPECT_NE(std::string::npos,
+            report.text.find("explore: stopped in run 1, holding over 16384 bytes (--max-memory)\n"))
+      << report.text;
+  // What it found before the bound is reported, with its walkthrough.
+  EXPECT_NE(std::string::npos, report.text.find("runaway: 100 nested commands at \"spin\""))
+      << report.text;
+  expectEachWalkthroughShowsItsFinding(report);
+  const std::size_t typed = std::stoul(report.text.substr(report.text.find("seed 1: ") + 8));
+  EXPECT_LT(typed, options.maxMemory);
+}
+
 }  // namespace
 
 }  // namespace thicket::testrun

@@ -90,11 +90,15 @@ class StepLines : public PlayLines {
 // step that first reached it from its parent and the variables that step
 // changed, "remainder" among them, as numbers in StringPools that all states
 // share: a few numbers a state, whatever the game's values. Its variables
-// are found again by walking up to the start. The search stops at the first
-// bound it meets, and says which.
+// are found again by walking up to the start. Plays run in one session whose
+// variables are moved from state to state by setting the names whose values
+// differ, and a play is compared with its parent through the names its s:
+// directives set, so that a line costs what it changes, not the size of
+// every value. The search stops at the first bound it meets, and says which.
 class StateSearch : public SearchedStates {
  public:
   explicit StateSearch(Exploration& exploration);
+  ~StateSearch() override { watcher_.onVariableSet = nullptr; }
 
   // Searches from the "start" action until every state is expanded or a
   // bound stops it.
@@ -116,6 +120,7 @@ class StateSearch : public SearchedStates {
   // names, values, steps and the choices remembered.
   std::size_t stateBytes() const;
   std::size_t sharedBytes() const;
+  std::uint64_t valueBytesCopied() const { return valueBytesCopied_; }
 
   std::uint32_t size() const override { return static_cast<std::uint32_t>(states_.size()); }
   void next(std::uint32_t id, std::vector<std::uint32_t>* to) const override;
@@ -185,20 +190,27 @@ class StateSearch : public SearchedStates {
     return static_cast<std::uint32_t>(hash >> 32);
   }
 
-  // Plays step (its reads filled in) from parent, whose variables are from,
-  // and returns the state reached, or kNone when none is kept for it.
-  std::uint32_t tryStep(std::uint32_t parent, const VariableTable& from, Step* step);
+  // Plays step (its reads filled in) from parent, whose values are
+  // fromValues_, and returns the state reached, or kNone when none is kept
+  // for it.
+  std::uint32_t tryStep(std::uint32_t parent, Step* step);
   // The state a play from parent ended in, added if new; kNone when none is
-  // kept. from is the parent's variables, also in fromValues_.
-  std::uint32_t reach(const Session& session, std::uint32_t parent, const VariableTable& from,
-                      const Step& step);
-  // Notes in probe_ what variables differs from from (a value changed or a
-  // name added), and in probeValues_ what it holds; false when a name or a
-  // value is new to the pools, so that no state kept holds the same.
-  bool probe(const VariableTable& variables, const VariableTable& from);
-  // Sets again in variables the values that the last play changed, as from
-  // has them; false when that cannot make them the same as from.
-  bool putBack(VariableTable* variables, const VariableTable& from) const;
+  // kept.
+  std::uint32_t reach(const Session& session, std::uint32_t parent, const Step& step);
+  // Notes in probe_ what variables differs from fromValues_ (a value changed
+  // or a name added) among the names the play set and "remainder", and in
+  // probeValues_ what it holds; false when a name or a value is new to the
+  // pools, so that no state kept holds the same.
+  bool probe(const VariableTable& variables);
+  // Sets again in variables the values that the last play changed, as
+  // fromValues_ has them; false when that cannot make them the same.
+  bool putBack(VariableTable* variables);
+  // The session that plays, made again when its input has ended.
+  Session& session();
+  // Makes the session's variables those of state id, whose values are
+  // fromValues_: by setting the names whose values differ from those of the
+  // state it holds, or all anew.
+  void hold(std::uint32_t id);
   // The state kept whose variables the probe holds, or kNone.
   std::uint32_t findProbe(std::uint32_t hash);
   // Whether state id holds the probe's variables.
@@ -209,8 +221,8 @@ class StateSearch : public SearchedStates {
   void place(std::uint32_t id);
   // Tries each line from state id, as far as the bounds allow.
   void expand(std::uint32_t id);
-  // The variables of state id as it was first reached; fills fromValues_.
-  VariableTable variablesAt(std::uint32_t id);
+  // Fills fromValues_ with the values of state id as it was first reached.
+  void valuesAt(std::uint32_t id);
   // The number of step in steps_, kept if new.
   std::uint32_t stepNumber(const Step& step);
   // The first state whose parent is id or later; the start has none.
@@ -277,16 +289,22 @@ class StateSearch : public SearchedStates {
   // numbers kNone while their text is new), and its values by name.
   std::vector<Change> probe_;
   std::vector<std::pair<std::string_view, std::string_view>> probeText_;
+  // The names the s: directives of the play set, as often as they did.
+  std::vector<std::string> setNames_;
+  std::size_t setCount_ = 0;
   std::vector<std::uint32_t> probeValues_;
   std::size_t probeSet_ = 0;  // names set in probeValues_ but "remainder"
   bool probed_ = false;       // the probe is of the last play
-  // The state whose variables the session holds between plays, or kNone.
+  // The state whose variables the session holds between plays, or kNone,
+  // and their values by name.
   std::uint32_t holding_ = kNone;
+  std::vector<std::uint32_t> heldValues_;
   std::vector<std::uint32_t> marks_;  // by name: the mark of the last walk that met it
   std::uint32_t mark_ = 0;
 
   std::pair<std::uint32_t, const Step*> playing_{0, nullptr};  // the step tryStep plays
   std::uint64_t tried_ = 0;
+  std::uint64_t valueBytesCopied_ = 0;
   std::uint64_t crowded_ = 0;    // states with more lines than kMaxLinesPerState
   std::uint64_t unanswered_ = 0; // plays that asked more than kMaxReadsPerStep questions
   bool statesCapped_ = false;
@@ -301,6 +319,10 @@ StateSearch::StateSearch(Exploration& exploration)
               overlaysOf(exploration.coverage), exploration.watcher),
       buffer_(source_), remainderName_(names_.add(kRemainder)) {
   source_.pausing = &watcher_.pausing;
+  watcher_.onVariableSet = [this](std::string_view name) {
+    if (setCount_ == setNames_.size()) setNames_.emplace_back();
+    setNames_[setCount_++].assign(name.data(), name.size());
+  };
   // The answers a question may get; one that no condition tests when the
   // game compares with nothing.
   for (const std::string& answer : vocabulary_.answers) answers_.push_back(&answer);
@@ -325,20 +347,65 @@ std::size_t StateSearch::sharedBytes() const {
          runaways_.size() * (sizeof(Runaway) + kNodeBytes + 32) + groups_.bytes();
 }
 
-std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& from,
-                                   Step* step) {
-  const bool start = step->command == kNone;
-  buffer_.reset();
-  in_.clear();
+Session& StateSearch::session() {
   if (session_ == nullptr || session_->console.inputEnded()) {
     session_ = std::make_unique<Session>(in_, exploration_.out, err_, exploration_.game);
     session_->observer = &watcher_;
     holding_ = kNone;
   }
-  Session& session = *session_;
+  return *session_;
+}
+
+void StateSearch::hold(std::uint32_t id) {
+  if (holding_ == id) return;
+  VariableTable& variables = session().variables;
+  const auto valueOf = [](const std::vector<std::uint32_t>& values, std::uint32_t name) {
+    return name < values.size() ? values[name] : kNone;
+  };
+  bool held = holding_ != kNone;
+  for (std::uint32_t name = 0; held && name < names_.size(); ++name) {
+    const std::uint32_t value = valueOf(fromValues_, name);
+    if (value == valueOf(heldValues_, name)) continue;
+    if (value == kNone) {
+      variables.erase(names_.at(name));
+    } else if (name == remainderName_) {
+      variables.assign(kRemainder, values_.at(value));
+    } else {
+      held = variables.set(names_.at(name), values_.at(value));
+    }
+    if (value != kNone) valueBytesCopied_ += values_.at(value).size();
+  }
+  if (!held) {
+    VariableTable fresh;
+    for (std::uint32_t name = 0; name < fromValues_.size(); ++name) {
+      const std::uint32_t value = fromValues_[name];
+      if (value == kNone || name == remainderName_) continue;
+      fresh.set(names_.at(name), values_.at(value));
+      valueBytesCopied_ += values_.at(value).size();
+    }
+    if (valueOf(fromValues_, remainderName_) != kNone) {
+      fresh.assign(kRemainder, values_.at(fromValues_[remainderName_]));
+    }
+    variables = std::move(fresh);
+  }
+  heldValues_ = fromValues_;
+  holding_ = id;
+}
+
+std::uint32_t StateSearch::tryStep(std::uint32_t parent, Step* step) {
+  const bool start = step->command == kNone;
+  buffer_.reset();
+  in_.clear();
+  Session& session = this->session();
+  if (start) {
+    session.variables = VariableTable();
+    holding_ = kNone;
+  } else {
+    hold(parent);
+  }
   session.running = true;
-  if (start || holding_ != parent) session.variables = from;
   probed_ = false;
+  setCount_ = 0;
   watcher_.start(&session);
   source_.start(start ? nullptr : &vocabulary_.commands[step->command], answers_[step->answer]);
   playing_ = {parent, step};
@@ -350,7 +417,7 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
   }
   step->reads = static_cast<std::uint32_t>(source_.reads);
   step->pauses = source_.pauses;
-  if (start) return reach(session, 0, from, *step);
+  if (start) return reach(session, 0, *step);
   ++tried_;
   const std::size_t depth = fromDepth_ + 1 + step->reads;
   for (Bound bound : watcher_.bounds) {
@@ -361,44 +428,64 @@ std::uint32_t StateSearch::tryStep(std::uint32_t parent, const VariableTable& fr
       seen.depth = depth;
     }
   }
-  const std::uint32_t to = reach(session, parent, from, *step);
-  // The next play from parent starts from the variables put back.
-  holding_ = putBack(&session.variables, from) ? parent : kNone;
+  const std::uint32_t to = reach(session, parent, *step);
+  // The next play from parent starts from the variables put back; a play
+  // that ended the game was not compared with its parent yet.
+  if (!probed_ && !session.console.inputEnded()) probe(session.variables);
+  if (!putBack(&session.variables)) holding_ = kNone;
   return to;
 }
 
-bool StateSearch::putBack(VariableTable* variables, const VariableTable& from) const {
+bool StateSearch::putBack(VariableTable* variables) {
   if (!probed_) return false;
-  for (const auto& [name, value] : probeText_) {
-    const std::string* before = from.find(name);
-    if (before == nullptr || !variables->set(name, *before)) return false;
+  for (std::size_t i = 0; i < probe_.size(); ++i) {
+    const std::uint32_t name = probe_[i].name;
+    const std::uint32_t before =
+        name != StringPool::kNone && name < fromValues_.size() ? fromValues_[name] : kNone;
+    if (before == kNone) {
+      variables->erase(probeText_[i].first);  // a name the play added
+    } else if (name == remainderName_) {
+      variables->assign(kRemainder, values_.at(before));
+    } else if (!variables->set(probeText_[i].first, values_.at(before))) {
+      return false;
+    }
   }
-  // The same entries; the same bytes too, unless a value's storage grew.
-  return variables->bytes() == from.bytes();
+  return true;
 }
 
-bool StateSearch::probe(const VariableTable& variables, const VariableTable& from) {
+bool StateSearch::probe(const VariableTable& variables) {
   probe_.clear();
   probeText_.clear();
   probeValues_ = fromValues_;
   bool known = true;
-  // Names are never unset: variables holds every name of from, in the same
-  // order, and maybe more.
-  auto before = from.entries().begin();
-  const auto last = from.entries().end();
-  for (const auto& [name, value] : variables.entries()) {
-    if (before != last && before->first == name) {
-      const bool same = before->second == value;
-      ++before;
-      if (same) continue;
+  // Only the names the play set can differ from its parent, and "remainder",
+  // which every chosen action sets.
+  const std::uint32_t mark = newMark();
+  const auto note = [&](std::string_view setName) {
+    const auto entry = variables.entries().find(setName);
+    if (entry == variables.entries().end()) return;  // refused the memory
+    const std::string& name = entry->first;
+    const std::string& value = entry->second;
+    const std::uint32_t id = names_.find(name);
+    if (id != StringPool::kNone) {
+      if (marks_[id] == mark) return;
+      marks_[id] = mark;
+      const std::uint32_t before = id < fromValues_.size() ? fromValues_[id] : kNone;
+      if (before != kNone && values_.at(before) == value) return;
+    } else {
+      for (const auto& [noted, unused] : probeText_) {
+        if (noted == name) return;
+      }
     }
-    const Change change{names_.find(name), values_.find(value)};
+    const Change change{id, values_.find(value)};
     // "remainder" is no part of what makes a state.
     known = known && change.name != StringPool::kNone &&
             (change.value != StringPool::kNone || change.name == remainderName_);
     probe_.push_back(change);
     probeText_.emplace_back(name, value);
-  }
+  };
+  for (std::size_t i = 0; i < setCount_; ++i) note(setNames_[i]);
+  note(kRemainder);
   probed_ = true;
   if (!known) return false;
   for (const Change& change : probe_) {
@@ -477,7 +564,7 @@ std::uint32_t StateSearch::stepNumber(const Step& step) {
 }
 
 std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
-                                 const VariableTable& from, const Step& step) {
+                                 const Step& step) {
   // A line that asked more than its answers: thicket would read the next
   // line of the walkthrough as one more answer, so no walkthrough goes on.
   if (session.console.inputEnded()) {
@@ -495,7 +582,7 @@ std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
   };
   if (ending != nullptr) {
     if (const auto it = endingStates_.find(ending); it != endingStates_.end()) return it->second;
-  } else if (probe(session.variables, from)) {
+  } else if (probe(session.variables)) {
     for (const Change& change : probe_) changeHash(change);
     if (const std::uint32_t id = findProbe(hash); id != kNone) return id;
   }
@@ -526,7 +613,7 @@ std::uint32_t StateSearch::reach(const Session& session, std::uint32_t parent,
   return id;
 }
 
-VariableTable StateSearch::variablesAt(std::uint32_t id) {
+void StateSearch::valuesAt(std::uint32_t id) {
   fromValues_.assign(names_.size(), kNone);
   for (std::uint32_t at = id;; at = states_[at].parent) {
     for (std::uint32_t i = states_[at].changes, end = changesEnd(at); i < end; ++i) {
@@ -535,16 +622,6 @@ VariableTable StateSearch::variablesAt(std::uint32_t id) {
     }
     if (at == 0) break;
   }
-  VariableTable variables;
-  for (std::uint32_t name = 0; name < fromValues_.size(); ++name) {
-    if (fromValues_[name] != kNone && name != remainderName_) {
-      variables.set(names_.at(name), values_.at(fromValues_[name]));
-    }
-  }
-  if (fromValues_[remainderName_] != kNone) {
-    variables.assign(kRemainder, values_.at(fromValues_[remainderName_]));
-  }
-  return variables;
 }
 
 std::size_t StateSearch::depthAt(std::uint32_t id) const {
@@ -626,14 +703,15 @@ std::uint32_t StateSearch::firstChildOf(std::uint32_t id) const {
 }
 
 void StateSearch::expand(std::uint32_t id) {
-  const VariableTable from = variablesAt(id);
+  valuesAt(id);
   fromDepth_ = depthAt(id);
+  hold(id);
   std::vector<std::uint32_t> next;
   std::vector<std::uint32_t> asked;  // commands that asked a question
   std::size_t tried = 0;
-  groups_.group(from);
+  groups_.group(session_->variables);
   outcomes_.clear();
-  const std::uint64_t valueBytes = from.bytes();
+  const std::uint64_t valueBytes = session_->variables.bytes();
   // Tries one line; false when a bound says to try no more from here.
   const auto attempt = [&](std::uint32_t command, std::uint32_t answer) {
     if (stopped()) return false;
@@ -664,7 +742,7 @@ void StateSearch::expand(std::uint32_t id) {
       step.reads = shared->second.reads;
       step.pauses = shared->second.pauses;
     } else {
-      to = tryStep(id, from, &step);
+      to = tryStep(id, &step);
       // A leader's play that met no bound stands for the lines after it.
       if (leader == command && to != kNone && watcher_.bounds.empty() &&
           cost != LineGroups::kUnshared) {
@@ -691,7 +769,8 @@ void StateSearch::expand(std::uint32_t id) {
 
 void StateSearch::run() {
   Step start{kNone, 0, 0, 0};
-  tryStep(0, VariableTable(), &start);
+  fromValues_.assign(names_.size(), kNone);
+  tryStep(0, &start);
   if (states_.empty()) return;  // --max-states 0
   for (std::uint32_t id = 0; id < states_.size() && !stopped(); ++id) {
     if (playing(id)) expand(id);
@@ -816,7 +895,8 @@ void exploreAll(Exploration& exploration, ExploreReport* report) {
     return exploration.outputShownBy(report, "", search.walkthroughSoFar());
   };
   search.run();
-  report->memory = SearchMemory{search.size(), search.stateBytes(), search.sharedBytes()};
+  report->memory = SearchMemory{search.size(), search.stateBytes(), search.sharedBytes(),
+                                search.valueBytesCopied()};
   report->text += search.summary() + vocabularyNotes(exploration.vocabulary);
   const std::vector<std::uint32_t> ends = search.endings();
   // A search cut short says only what it did not reach.

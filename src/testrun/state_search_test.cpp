@@ -70,6 +70,31 @@ TEST_F(Explore, SearchFindsTheSoftLockAndTheLineThatCausesIt) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(Explore, SearchCopiesTheValuesThatDifferBetweenStatesNotAllTheyHold) {
+  // 40 variables of 4 KiB each, and lines that change one at a time: 3 to
+  // paint and wash, and a count to 10.
+  std::string start = R"("s:b=0123456789abcdef")";
+  for (int i = 0; i < 8; ++i) start += R"(, "s:b=%b%%b%")";
+  for (int i = 0; i < 40; ++i) start += ", \"s:v" + std::to_string(i) + "=" + std::to_string(i) + "%b%\"";
+  std::string tick;
+  for (int n = 0; n < 10; ++n) {
+    tick += (n > 0 ? ", " : "") + std::string(R"({"*if*": "c=)") + std::to_string(n) +
+            R"(", "tick": "s:c=)" + std::to_string((n + 1) % 10) + "\"}";
+  }
+  load(R"({"synonyms": [], "start": [)" + start + R"(, "s:c=0"], "game": {
+      "tick": {"*status*": [)" + tick + R"(]},
+      "paint": {"0": "s:v0=p%b%", "1": "s:v1=p%b%", "2": "s:v2=p%b%"},
+      "wash": {"0": "s:v0=0%b%", "1": "s:v1=1%b%", "2": "s:v2=2%b%"}}})");
+  ExploreOptions options;
+  options.all = true;
+  const ExploreReport report = run(options);
+  ASSERT_EQ(80u, report.memory.states) << report.text;
+  // Every state holds 40 x 4 KiB; from one to the next, at most the three
+  // painted values differ.
+  const std::uint64_t held = 40 * 4097;
+  EXPECT_LE(report.memory.valueBytesCopied, held + 80 * 3 * 4097);
+}
+
 TEST_F(Explore, SearchSaysWhenItReachedItsStateBound) {
   load(R"({"synonyms": [], "game": {"count": ["s:n=%n%1"], "": "?"}})");
   ExploreOptions options;

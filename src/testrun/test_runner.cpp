@@ -73,8 +73,14 @@ constexpr char kTranscriptSuffix[] = ".transcript";
 constexpr char kTooLong[] = "longer than 64 MiB";
 static_assert(kMaxReplayBytes == std::size_t{64} << 20, "kTooLong names the bound");
 
-// Why a file could not be read, from readWholeFile's error.
-std::string readProblem(int error) { return error == EFBIG ? kTooLong : std::strerror(error); }
+// Why a file could not be written, from replaceFile's error.
+std::string writeProblem(int error) {
+  return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+// Why a file could not be read, from readWholeFile's or readRegularFile's
+// error.
+std::string readProblem(int error) { return error == EFBIG ? kTooLong : writeProblem(error); }
 
 // Writes all of text to fd; false with errno set when a write fails.
 bool writeAll(int fd, const std::string& text) {
@@ -95,8 +101,10 @@ bool writeAll(int fd, const std::string& text) {
 // file size limit) leaves the old file as it was and no new file behind. A
 // symbolic link is followed, and the file it names replaced with its mode
 // kept; a device or a FIFO is written in place, a FIFO only if it has a
-// reader. On failure returns false with the errno in *error.
-bool replaceFile(const std::string& path, const std::string& text, int* error) {
+// reader, unless regularOnly refuses them (kNotRegularFile). On failure
+// returns false with the errno in *error.
+bool replaceFile(const std::string& path, const std::string& text, bool regularOnly,
+                 int* error) {
   std::string target = path;
   if (char* real = realpath(path.c_str(), nullptr)) {
     target = real;
@@ -104,6 +112,10 @@ bool replaceFile(const std::string& path, const std::string& text, int* error) {
   }
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && regularOnly) {
+    *error = kNotRegularFile;
+    return false;
+  }
   if (exists && !S_ISREG(old.st_mode)) {
     // Not blocking in open: a FIFO that nobody reads is refused (ENXIO).
     const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
@@ -207,8 +219,12 @@ bool parseSize(std::string text, std::uint64_t* size) {
 }
 
 // The walkthroughs of endings and wins that an earlier exploration of game
-// left in outDir, by name; those that cannot be read are left out.
-std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::string& outDir) {
+// left in outDir, by name. Each is read only if it is a regular file, so
+// that a FIFO or a device there neither waits nor is read; one that cannot
+// be read is left out and told to cannotRead with the reason.
+template <typename CannotRead>
+std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::string& outDir,
+                                            CannotRead cannotRead) {
   const std::string stem = walkthroughStem(game, outDir);
   std::vector<std::string> names;
   if (DIR* dir = opendir(outDir.empty() ? "." : outDir.c_str())) {
@@ -222,7 +238,11 @@ std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::
   for (const std::string& name : names) {
     WalkthroughFile file{(outDir.empty() ? "" : outDir + "/") + name, ""};
     int error = 0;
-    if (readWholeFile(file.path, kMaxReplayBytes, &file.lines, &error)) files.push_back(file);
+    if (readRegularFile(file.path, kMaxReplayBytes, &file.lines, &error)) {
+      files.push_back(file);
+    } else {
+      cannotRead(file.path, readProblem(error));
+    }
   }
   return files;
 }
@@ -288,6 +308,11 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       }
       if (arg != "--max-memory" && !parseCount(value, &count)) {
         *err = arg + " needs a number, not '" + escapeForDisplay(value) + "'";
+        return false;
+      }
+      if (arg == "--steps" && count > kMaxSteps) {
+        *err = "--steps needs a number of at most " + std::to_string(kMaxSteps) + ", not '" +
+               escapeForDisplay(value) + "'";
         return false;
       }
       if (arg == "--explore") args->explore.runs = count;
@@ -394,7 +419,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
         cannot("write", transcript, kTooLong);
       } else if (const char* what = keptFromBless.find(transcript)) {
         cannot("write", transcript, std::string("it is ") + what);
-      } else if (!replaceFile(transcript, played.output, &error)) {
+      } else if (!replaceFile(transcript, played.output, false, &error)) {
         cannot("write", transcript, std::strerror(error));
       } else {
         print("WROTE " + escapeForDisplay(transcript) + "\n");
@@ -413,15 +438,19 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.coverage) print(coverage.report(args.game, game.text(), args.explore.hits));
 
   if (args.explore.runs > 0 || args.explore.all) {
-    args.explore.before = earlierEndings(args.game, args.explore.outDir);
+    args.explore.before =
+        earlierEndings(args.game, args.explore.outDir, [&](const std::string& path,
+                                                           const std::string& why) {
+          cannot("read", path, why);
+        });
     const ExploreReport report = explore(game, args.game, args.explore);
     print(report.text);
     for (const WalkthroughFile& file : report.files) {
       int error = 0;
       if (const char* what = kept.find(file.path)) {
         cannot("write", file.path, std::string("it is ") + what);
-      } else if (!replaceFile(file.path, file.lines, &error)) {
-        cannot("write", file.path, std::strerror(error));
+      } else if (!replaceFile(file.path, file.lines, true, &error)) {
+        cannot("write", file.path, writeProblem(error));
       }
     }
     if (report.problems) fail(1);

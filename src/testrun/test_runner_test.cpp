@@ -257,6 +257,30 @@ TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
             err);
 }
 
+TEST(ThicketTest, ExplorationRefusesAFifoAmongTheEndingsFoundBefore) {
+  // Read back as an ending found before, then written as one: neither waits.
+  const std::vector<std::string> kExplorations[] = {{"--explore-all"}, {"--explore", "5"}};
+  for (const std::vector<std::string>& exploration : kExplorations) {
+    SCOPED_TRACE(exploration[0]);
+    Scratch scratch;
+    std::ofstream(scratch.dir / "g.json") << R"({"synonyms": [], "game": {"go": "e:Out."}})";
+    const fs::path fifo = scratch.dir / "g.ending-1.walkthrough";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::vector<std::string> args = exploration;
+    args.insert(args.end(), {"--out", scratch.dir.string(), (scratch.dir / "g.json").string()});
+    std::string out;
+    std::string err;
+    alarm(20);  // a wait fails the test instead of hanging it
+    EXPECT_EQ(2, run(args, &out, &err));
+    alarm(0);
+    std::string expected = "thicket-test: cannot read " + fifo.string() + ": not a regular file\n";
+    if (exploration[0] == "--explore-all") {
+      expected += "thicket-test: cannot write " + fifo.string() + ": not a regular file\n";
+    }
+    EXPECT_EQ(expected, err);
+  }
+}
+
 // Standard output on a full disk: every write fails with ENOSPC.
 class FullDisk : public std::streambuf {
  protected:
@@ -318,6 +342,8 @@ TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
       {{"--\x1b[2J", "game.json"}, "thicket-test: unknown option '--\\x1b[2J'\n"},
       {{"--steps", "\x1b]0;x\x07", "game.json"},
        "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
+      {{"--steps", "100000000000", "game.json"},
+       "thicket-test: --steps needs a number of at most 1000000000, not '100000000000'\n"},
   };
   for (const Case& c : kCases) {
     std::string out;

@@ -25,6 +25,13 @@ void VariableTable::assign(std::string_view name, std::string_view value) {
   store(name, value, false, &stored);
 }
 
+void VariableTable::erase(std::string_view name) {
+  const auto it = entries_.find(name);
+  if (it == entries_.end()) return;
+  bytes_ -= cost(it->first, it->second);
+  entries_.erase(it);
+}
+
 void VariableTable::store(std::string_view name, std::string_view value, bool bounded,
                           bool* stored) {
   auto it = entries_.find(name);

@@ -39,6 +39,9 @@ class VariableTable {
   // so the table passes kMaxBytes by one line's worth at most.
   void assign(std::string_view name, std::string_view value);
 
+  // Unsets name, whose bytes no longer count; nothing when it is unset.
+  void erase(std::string_view name);
+
   // Bytes that the entries take, as counted against kMaxBytes.
   std::size_t bytes() const { return bytes_; }
 

@@ -82,6 +82,18 @@ TEST(VariableTable, AssignedValuesCountToo) {
   EXPECT_FALSE(table.set("more", std::string(4000, 'f')));
 }
 
+TEST(VariableTable, EraseUnsetsAndFreesWhatTheEntryCost) {
+  VariableTable table;
+  table.set("a", "1");
+  const std::size_t one = table.bytes();
+  table.set("b", std::string(5000, 'b'));
+  table.erase("b");
+  table.erase("missing");
+  EXPECT_EQ(nullptr, table.find("b"));
+  EXPECT_EQ(one, table.bytes());
+  EXPECT_EQ(1u, table.entries().size());
+}
+
 }  // namespace
 
 }  // namespace thicket
