@@ -1,14 +1,26 @@
 // lsp_latency: how long thicket-lsp takes to publish the findings of a game
-// after the editor opens it and after each change. Runs the server as a
-// process on two pipes, as an editor does, opens the game, then makes
-// changes one at a time, each an edit of one byte in pieces (a blank added
-// at the start of the second line, then taken away), and waits for the
-// findings of each change's version.
+// after the editor opens it and after each change, and with --hover how long
+// a hover waits meanwhile. Runs the server as a process on two pipes, as an
+// editor does, opens the game, then makes changes one at a time, each an
+// edit of one byte in pieces (a blank added at the start of the second line,
+// then taken away).
 //
-//   lsp_latency THICKET_LSP GAME [CHANGES]
+//   lsp_latency THICKET_LSP (GAME | --rooms N) [CHANGES]
+//               [--hover LINE:CHARACTER [--pause MS] [--burst]]
 //
-// Prints the time from sending the opening to the findings, and the median
+// --rooms N opens a generated game of N rooms in place of GAME: overlays
+// {"*if*": "room=rI", "north": ["s:room=rI+1", "c:look"], "look": "Room I."}
+// under "*status*", two blanks of indentation a level.
+//
+// Without --hover it waits for the findings of each change's version and
+// prints the time from sending the opening to its findings, and the median
 // and the largest time from sending a change to its findings.
+//
+// With --hover, a hover at that position follows the opening and each
+// change after MS milliseconds (50 unless told), as an author who types and
+// points; it prints the time from sending each hover to its answer, the
+// opening's, and the time from the last change to its findings. With
+// --burst the changes are sent back to back and one hover follows them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,16 +98,28 @@ class Server {
     return message;
   }
 
-  // Waits for the findings of version.
+  // Waits for the findings of version; notes those of others on the way.
   std::size_t findingsOf(int version) {
     for (;;) {
       const Json::Value message = receive();
-      if (message["method"] == "textDocument/publishDiagnostics" &&
-          message["params"]["version"] == version) {
-        return message["params"]["diagnostics"].size();
+      if (message["method"] == "textDocument/publishDiagnostics") {
+        ++published_;
+        if (message["params"]["version"] == version) return message["params"]["diagnostics"].size();
       }
     }
   }
+
+  // Waits for the answer to the request id, and whether it has a result.
+  bool answerTo(int id) {
+    for (;;) {
+      const Json::Value message = receive();
+      if (message["method"] == "textDocument/publishDiagnostics") ++published_;
+      if (message["id"] == id) return message.isMember("result");
+    }
+  }
+
+  // Findings published so far, of any version.
+  int published() const { return published_; }
 
   int finish() {
     close(in_);
@@ -109,6 +133,7 @@ class Server {
   int in_;
   int out_;
   std::unique_ptr<MessageReader> reader_;
+  int published_ = 0;
 };
 
 Json::Value message(const char* method, const Json::Value& params) {
@@ -119,17 +144,108 @@ Json::Value message(const char* method, const Json::Value& params) {
   return value;
 }
 
+std::string roomsGame(long rooms) {
+  std::string text = "{\n  \"synonyms\": [],\n  \"game\": {\n    \"*status*\": [\n";
+  for (long i = 1; i <= rooms; ++i) {
+    const std::string room = std::to_string(i);
+    const std::string next = std::to_string(i + 1);
+    text += "      {\n        \"*if*\": \"room=r" + room +
+            "\",\n        \"north\": [\n          \"s:room=r" + next +
+            "\",\n          \"c:look\"\n        ],\n        \"look\": \"Room " + room +
+            ".\"\n      }" + (i < rooms ? ",\n" : "\n");
+  }
+  return text + "    ]\n  },\n  \"start\": \"s:room=r1\"\n}\n";
+}
+
+// The blank at the start of the second line, added for an even version and
+// taken away for an odd one.
+Json::Value changeTo(int version) {
+  Json::Value change(Json::objectValue);
+  change["textDocument"]["uri"] = "file:///game.json";
+  change["textDocument"]["version"] = version;
+  Json::Value& edit = change["contentChanges"][0];
+  edit["range"]["start"]["line"] = 1;
+  edit["range"]["start"]["character"] = 0;
+  edit["range"]["end"]["line"] = 1;
+  edit["range"]["end"]["character"] = version % 2 == 0 ? 0 : 1;
+  edit["text"] = version % 2 == 0 ? " " : "";
+  return message("textDocument/didChange", change);
+}
+
+// Sends a hover at line:character as request id and waits for its answer.
+double hoverTime(Server& server, int id, int line, int character) {
+  Json::Value params(Json::objectValue);
+  params["textDocument"]["uri"] = "file:///game.json";
+  params["position"]["line"] = line;
+  params["position"]["character"] = character;
+  Json::Value hover = message("textDocument/hover", params);
+  hover["id"] = id;
+  const Clock::time_point start = Clock::now();
+  server.send(hover);
+  if (!server.answerTo(id)) {
+    std::cerr << "lsp_latency: the hover was refused\n";
+    std::exit(2);
+  }
+  return millisecondsSince(start);
+}
+
+void pause(int milliseconds) {
+  ::usleep(static_cast<useconds_t>(milliseconds) * 1000);
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double largest(const std::vector<double>& times) {
+  return *std::max_element(times.begin(), times.end());
+}
+
+int usage() {
+  std::cerr << "usage: lsp_latency THICKET_LSP (GAME | --rooms N) [CHANGES]\n"
+               "                   [--hover LINE:CHARACTER [--pause MS] [--burst]]\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: lsp_latency THICKET_LSP GAME [CHANGES]\n";
-    return 2;
+  if (argc < 3) return usage();
+  std::string game;
+  std::string name;
+  int changes = 20;
+  bool hovers = false;
+  int hoverLine = 0;
+  int hoverCharacter = 0;
+  int pauseMs = 50;
+  bool burst = false;
+  int positional = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool valued = arg == "--rooms" || arg == "--hover" || arg == "--pause";
+    if (valued && i + 1 == argc) return usage();
+    if (arg == "--rooms") {
+      name = std::string(argv[++i]) + " rooms";
+      game = roomsGame(std::atol(argv[i]));
+    } else if (arg == "--hover") {
+      hovers = true;
+      if (std::sscanf(argv[++i], "%d:%d", &hoverLine, &hoverCharacter) != 2) return usage();
+    } else if (arg == "--pause") {
+      pauseMs = std::atoi(argv[++i]);
+    } else if (arg == "--burst") {
+      burst = true;
+    } else if (positional++ == 0 && name.empty()) {
+      name = arg;
+      std::ifstream file(arg, std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      game = text.str();
+    } else {
+      changes = std::atoi(arg.c_str());
+    }
   }
-  const int changes = argc > 3 ? std::atoi(argv[3]) : 20;
-  std::ifstream file(argv[2], std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
+  if (changes < 1) return usage();
 
   Server server(argv[1]);
   Json::Value initialize = message("initialize", Json::Value(Json::objectValue));
@@ -142,38 +258,66 @@ int main(int argc, char** argv) {
   open["textDocument"]["uri"] = "file:///game.json";
   open["textDocument"]["languageId"] = "json";
   open["textDocument"]["version"] = 1;
-  open["textDocument"]["text"] = text.str();
+  open["textDocument"]["text"] = game;
   Clock::time_point start = Clock::now();
   server.send(message("textDocument/didOpen", open));
+  double openingHover = 0;
+  if (hovers) {
+    pause(pauseMs);
+    openingHover = hoverTime(server, 100, hoverLine, hoverCharacter);
+  }
   const std::size_t findings = server.findingsOf(1);
   const double opening = millisecondsSince(start);
 
   std::vector<double> times;
-  for (int version = 2; version < changes + 2; ++version) {
-    Json::Value change(Json::objectValue);
-    change["textDocument"]["uri"] = "file:///game.json";
-    change["textDocument"]["version"] = version;
-    Json::Value& edit = change["contentChanges"][0];
-    edit["range"]["start"]["line"] = 1;
-    edit["range"]["start"]["character"] = 0;
-    edit["range"]["end"]["line"] = 1;
-    edit["range"]["end"]["character"] = version % 2 == 0 ? 0 : 1;
-    edit["text"] = version % 2 == 0 ? " " : "";
+  const int last = changes + 1;
+  Clock::time_point lastChange;
+  if (hovers && burst) {
     start = Clock::now();
-    server.send(message("textDocument/didChange", change));
-    server.findingsOf(version);
-    times.push_back(millisecondsSince(start));
+    for (int version = 2; version <= last; ++version) server.send(changeTo(version));
+    lastChange = Clock::now();
+    const double sending = millisecondsSince(start);
+    times.push_back(hoverTime(server, 101, hoverLine, hoverCharacter));
+    std::printf("%s: %d changes sent in %.1f ms, then a hover: answered in %.1f ms (%.1f ms "
+                "after the first change)\n",
+                name.c_str(), changes, sending, times.back(), millisecondsSince(start));
+  } else {
+    for (int version = 2; version <= last; ++version) {
+      lastChange = Clock::now();
+      server.send(changeTo(version));
+      if (hovers) {
+        pause(pauseMs);
+        times.push_back(hoverTime(server, 100 + version, hoverLine, hoverCharacter));
+      } else {
+        server.findingsOf(version);
+        times.push_back(millisecondsSince(lastChange));
+      }
+    }
+  }
+  double settled = 0;
+  int published = 0;
+  if (hovers) {
+    server.findingsOf(last);
+    settled = millisecondsSince(lastChange);
+    published = server.published();
   }
   Json::Value shutdown = message("shutdown", Json::Value());
   shutdown["id"] = 2;
   server.send(shutdown);
-  server.receive();
+  server.answerTo(2);
   server.send(message("exit", Json::Value()));
   server.finish();
 
-  std::sort(times.begin(), times.end());
-  std::printf(
-      "%s: %zu findings; open %.1f ms; change: median %.1f ms, largest %.1f ms (%d changes)\n",
-      argv[2], findings, opening, times[times.size() / 2], times.back(), changes);
+  if (!hovers) {
+    std::printf(
+        "%s: %zu findings; open %.1f ms; change: median %.1f ms, largest %.1f ms (%d changes)\n",
+        name.c_str(), findings, opening, median(times), largest(times), changes);
+  } else {
+    std::printf("%s: %zu findings; open %.1f ms, a hover %d ms after it answered in %.1f ms; "
+                "hover %d ms after each change: median %.1f ms, largest %.1f ms (%d changes); "
+                "findings of the last change %.1f ms after it; %d publications\n",
+                name.c_str(), findings, opening, pauseMs, openingHover, pauseMs, median(times),
+                largest(times), changes, settled, published);
+  }
   return 0;
 }
