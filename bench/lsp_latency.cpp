@@ -20,12 +20,15 @@
 // change after MS milliseconds (50 unless told), as an author who types and
 // points; it prints the time from sending each hover to its answer, the
 // opening's, and the time from the last change to its findings. With
-// --burst the changes are sent back to back and one hover follows them.
+// --burst the changes are sent back to back right after the opening's hover,
+// without waiting for its findings, and one hover follows them; then the
+// server is killed, not waited for.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,6 +124,11 @@ class Server {
   // Findings published so far, of any version.
   int published() const { return published_; }
 
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    finish();
+  }
+
   int finish() {
     close(in_);
     int status = 0;
@@ -212,6 +220,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string game;
   std::string name;
   int changes = 20;
@@ -266,8 +275,10 @@ int main(int argc, char** argv) {
     pause(pauseMs);
     openingHover = hoverTime(server, 100, hoverLine, hoverCharacter);
   }
-  const std::size_t findings = server.findingsOf(1);
-  const double opening = millisecondsSince(start);
+  // A burst follows the opening at once, as on a game whose check is long.
+  const bool burstNow = hovers && burst;
+  const std::size_t findings = burstNow ? 0 : server.findingsOf(1);
+  const double opening = burstNow ? 0 : millisecondsSince(start);
 
   std::vector<double> times;
   const int last = changes + 1;
@@ -278,9 +289,14 @@ int main(int argc, char** argv) {
     lastChange = Clock::now();
     const double sending = millisecondsSince(start);
     times.push_back(hoverTime(server, 101, hoverLine, hoverCharacter));
-    std::printf("%s: %d changes sent in %.1f ms, then a hover: answered in %.1f ms (%.1f ms "
-                "after the first change)\n",
-                name.c_str(), changes, sending, times.back(), millisecondsSince(start));
+    std::printf("%s: a hover %d ms after the opening answered in %.1f ms; %d changes sent in "
+                "%.1f ms, then a hover: answered in %.1f ms (%.1f ms after the first change)\n",
+                name.c_str(), pauseMs, openingHover, changes, sending, times.back(),
+                millisecondsSince(start));
+    // The checks of a game this large take minutes, and exit waits for the
+    // one under way.
+    server.kill();
+    return 0;
   } else {
     for (int version = 2; version <= last; ++version) {
       lastChange = Clock::now();

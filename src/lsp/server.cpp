@@ -588,11 +588,10 @@ void LspServer::accept(CheckResult result) {
   Document& document = *found->second;
   document.checked = true;
   document.findings = std::move(result.findings);
-  if (!document.loaded) {
+  if (!document.loaded && result.game != nullptr) {
     // The next request needs only the index.
     document.loaded = true;
     document.game = std::move(result.game);
-    document.loadError = result.loadError;
   }
   publish(result.uri, document, result.loadError);
 }

@@ -1,5 +1,6 @@
 // The language server: the messages of the protocol, answered from the open
-// game files, their checker findings and their index.
+// game files, their checker findings and their index. Every call is made on
+// one thread; only the checks may run on another, the worker's.
 #ifndef LSP_SERVER_H_
 #define LSP_SERVER_H_
 
