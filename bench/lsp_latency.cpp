@@ -19,7 +19,8 @@
 // With --hover, a hover at that position follows the opening and each
 // change after MS milliseconds (50 unless told), as an author who types and
 // points; it prints the time from sending each hover to its answer, the
-// opening's, and the time from the last change to its findings. With
+// opening's, and the time from the last change to its findings (read only
+// between its own steps, so that a time under MS means little). With
 // --burst the changes are sent back to back right after the opening's hover,
 // without waiting for its findings, and one hover follows them; then the
 // server is killed, not waited for.
@@ -101,28 +102,28 @@ class Server {
     return message;
   }
 
-  // Waits for the findings of version; notes those of others on the way.
+  // Waits for the findings of version, unless they came already; notes
+  // those of others on the way.
   std::size_t findingsOf(int version) {
-    for (;;) {
-      const Json::Value message = receive();
-      if (message["method"] == "textDocument/publishDiagnostics") {
-        ++published_;
-        if (message["params"]["version"] == version) return message["params"]["diagnostics"].size();
-      }
+    while (lastVersion_ != version) {
+      noteFindings(receive());
     }
+    return lastFindings_;
   }
 
   // Waits for the answer to the request id, and whether it has a result.
   bool answerTo(int id) {
     for (;;) {
       const Json::Value message = receive();
-      if (message["method"] == "textDocument/publishDiagnostics") ++published_;
+      noteFindings(message);
       if (message["id"] == id) return message.isMember("result");
     }
   }
 
   // Findings published so far, of any version.
   int published() const { return published_; }
+  // When the findings last published came.
+  Clock::time_point lastArrival() const { return lastArrival_; }
 
   void kill() {
     ::kill(pid_, SIGKILL);
@@ -140,8 +141,19 @@ class Server {
   pid_t pid_;
   int in_;
   int out_;
+  void noteFindings(const Json::Value& message) {
+    if (message["method"] != "textDocument/publishDiagnostics") return;
+    ++published_;
+    lastVersion_ = message["params"]["version"].asInt();
+    lastFindings_ = message["params"]["diagnostics"].size();
+    lastArrival_ = Clock::now();
+  }
+
   std::unique_ptr<MessageReader> reader_;
   int published_ = 0;
+  int lastVersion_ = 0;  // of the findings last published
+  std::size_t lastFindings_ = 0;
+  Clock::time_point lastArrival_;
 };
 
 Json::Value message(const char* method, const Json::Value& params) {
@@ -278,7 +290,8 @@ int main(int argc, char** argv) {
   // A burst follows the opening at once, as on a game whose check is long.
   const bool burstNow = hovers && burst;
   const std::size_t findings = burstNow ? 0 : server.findingsOf(1);
-  const double opening = burstNow ? 0 : millisecondsSince(start);
+  const double opening =
+      burstNow ? 0 : std::chrono::duration<double, std::milli>(server.lastArrival() - start).count();
 
   std::vector<double> times;
   const int last = changes + 1;
@@ -310,12 +323,17 @@ int main(int argc, char** argv) {
       }
     }
   }
-  double settled = 0;
-  int published = 0;
   if (hovers) {
+    // Said before the findings are waited for, which may take minutes.
+    std::printf("%s: %zu findings; open %.1f ms, a hover %d ms after it answered in %.1f ms; "
+                "hover %d ms after each change: median %.1f ms, largest %.1f ms (%d changes)\n",
+                name.c_str(), findings, opening, pauseMs, openingHover, pauseMs, median(times),
+                largest(times), changes);
     server.findingsOf(last);
-    settled = millisecondsSince(lastChange);
-    published = server.published();
+    std::printf("%s: findings of the last change %.1f ms after it; %d publications\n",
+                name.c_str(),
+                std::chrono::duration<double, std::milli>(server.lastArrival() - lastChange).count(),
+                server.published());
   }
   Json::Value shutdown = message("shutdown", Json::Value());
   shutdown["id"] = 2;
@@ -328,12 +346,6 @@ int main(int argc, char** argv) {
     std::printf(
         "%s: %zu findings; open %.1f ms; change: median %.1f ms, largest %.1f ms (%d changes)\n",
         name.c_str(), findings, opening, median(times), largest(times), changes);
-  } else {
-    std::printf("%s: %zu findings; open %.1f ms, a hover %d ms after it answered in %.1f ms; "
-                "hover %d ms after each change: median %.1f ms, largest %.1f ms (%d changes); "
-                "findings of the last change %.1f ms after it; %d publications\n",
-                name.c_str(), findings, opening, pauseMs, openingHover, pauseMs, median(times),
-                largest(times), changes, settled, published);
   }
   return 0;
 }

@@ -53,8 +53,10 @@ struct CheckResult {
 // Loads the job's text unless its game is given, then checks the game.
 CheckResult runCheck(const CheckJob& job);
 
+// A thread that runs checks one at a time, in the order they are given.
 class CheckWorker {
  public:
+  // Does one job: runCheck, or a test's stand-in.
   using Run = std::function<CheckResult(const CheckJob&)>;
 
   // Starts the thread. ready is called on it each time a result is kept;
