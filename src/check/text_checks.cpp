@@ -69,8 +69,8 @@ void checkSetBlanks(const Facts& facts, Report& report) {
                    fixed += "=" + std::string(valueBlank ? trimBlanks(set.value)
                                                          : set.body.substr(equals + 1));
                  }
-                 return detail + "; blanks belong to the names and values they touch, so write " +
-                        quoteText(fixed) + " unless the blanks are meant";
+                 return detail + "; " + kStrayBlankReason + ", so write " + quoteText(fixed) +
+                        " unless the blanks are meant";
                },
                "stray-blank");
   }

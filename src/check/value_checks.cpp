@@ -55,8 +55,7 @@ void checkTestedValues(const Facts& facts, Report& report) {
                    const std::string fixed =
                        std::string(trimBlanks(test.name)) + "=" +
                        std::string(valueBlank ? trimBlanks(test.value) : test.value);
-                   return detail +
-                          "; blanks belong to the names and values they touch, so write " +
+                   return detail + "; " + kStrayBlankReason + ", so write " +
                           quoteText(fixed) + " unless the blanks are meant";
                  },
                  "stray-blank");

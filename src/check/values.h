@@ -58,6 +58,10 @@ std::string outerBlanks(std::string_view text);
 // text without blanks and tabs at either end.
 std::string_view trimBlanks(std::string_view text);
 
+// Why blanks at the ends of a name (or of a value next to "=") are a slip,
+// as the stray-blank warning says, and as a rename refuses such a name.
+constexpr char kStrayBlankReason[] = "blanks belong to the names and values they touch";
+
 }  // namespace thicket::check
 
 #endif  // CHECK_VALUES_H_

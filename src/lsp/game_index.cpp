@@ -25,7 +25,7 @@ int hexValue(char c) {
   return -1;
 }
 
-bool readHex4(const std::string& text, std::size_t at, unsigned* value) {
+bool readHex4(std::string_view text, std::size_t at, unsigned* value) {
   if (at + 4 > text.size()) return false;
   *value = 0;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -117,6 +117,36 @@ bool decodeString(const std::string& text, std::size_t offset, DecodedString* de
     decoded->at.resize(decoded->bytes.size(), start);
   }
   return false;
+}
+
+bool replaceLoneSurrogates(std::string_view text, std::string* replaced, std::string* first) {
+  const auto surrogate = [&text](std::size_t at, unsigned from, unsigned to) {
+    unsigned unit = 0;
+    return at + 6 <= text.size() && text[at] == '\\' && text[at + 1] == 'u' &&
+           readHex4(text, at + 2, &unit) && unit >= from && unit <= to;
+  };
+  bool found = false;
+  // Outside strings a backslash is no JSON at all, so escapes are found
+  // from one backslash to the next.
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos;
+       at = text.find('\\', at)) {
+    if (surrogate(at, 0xD800, 0xDBFF) && surrogate(at + 6, 0xDC00, 0xDFFF)) {
+      at += 12;
+      continue;
+    }
+    if (!surrogate(at, 0xD800, 0xDFFF)) {
+      at += 2;
+      continue;
+    }
+    if (!found) {
+      found = true;
+      replaced->assign(text);
+      first->assign(text.substr(at, 6));
+    }
+    replaced->replace(at + 2, 4, "fffd");
+    at += 6;
+  }
+  return found;
 }
 
 std::string escapeString(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,13 @@ struct DecodedString {
   std::size_t end = 0;  // just past the closing quote
 };
 bool decodeString(const std::string& text, std::size_t offset, DecodedString* decoded);
+
+// Copies the JSON text into *replaced with each lone UTF-16 surrogate that
+// its strings escape (a high one, \ud800 to \udbff, not followed by a low
+// one's escape, or a low one, \udc00 to \udfff, after none) escaped as
+// \ufffd, the replacement character, one code unit as well; *first is the
+// first of them as written. False, copying nothing, when there is none.
+bool replaceLoneSurrogates(std::string_view text, std::string* replaced, std::string* first);
 
 // text as the content of a JSON string, without the quotes.
 std::string escapeString(const std::string& text);

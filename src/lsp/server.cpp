@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,9 @@
 
 #include "actions/play_game.h"
 #include "check/authoring.h"
-#include "check/checker.h"
 #include "check/finding.h"
+#include "check/text_scan.h"
+#include "check/values.h"
 #include "game/game.h"
 #include "game/game_file.h"
 #include "game/tree_shape.h"
@@ -248,62 +250,61 @@ struct LspServer::Document {
   TextDocument text;
   Json::Value version;
   bool tooLong = false;
-  bool published = false;
-
-  // Made from the text when first asked for; dropped at each change.
-  std::unique_ptr<Game> game;
-  std::string loadError;
+  // The text's generation, also where the worker reads it to drop a stale check.
+  std::uint64_t generation = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> latest =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+  // The generation of the last check begun.
+  std::uint64_t submitted = 0;
+  // The findings of the text, once its check has finished.
   bool checked = false;
   std::vector<check::Finding> findings;
+
+  // The game of the text, loaded when a request asks for it or given by its
+  // check; dropped at each change.
+  bool loaded = false;
+  std::shared_ptr<const Game> game;  // null when the text does not load
+  std::string loadError;
   std::unique_ptr<GameIndex> index;
   // The last text that loaded, when a later one did not.
-  std::unique_ptr<Game> lastGame;
+  std::shared_ptr<const Game> lastGame;
   std::unique_ptr<GameIndex> lastIndex;
-  std::unique_ptr<Game> retiredGame;
+  std::shared_ptr<const Game> retiredGame;
   std::unique_ptr<GameIndex> retiredIndex;
 
-  void changed() {
-    if (game != nullptr && loadError.empty()) {
-      // The one it replaces is freed once the findings are out: freeing a
-      // large document takes time that the next findings need not wait for.
+  void changed(std::uint64_t next) {
+    if (game != nullptr) {
+      // The one it replaces is freed when no input waits: freeing a large
+      // document takes time that the next request need not wait for.
       retiredIndex = std::move(lastIndex);
       retiredGame = std::move(lastGame);
       lastIndex = std::move(index);
       lastGame = std::move(game);
     }
+    loaded = false;
     game.reset();
     index.reset();
-    findings.clear();
+    loadError.clear();
     checked = false;
-    published = false;
+    findings.clear();
+    generation = next;
+    latest->store(next, std::memory_order_relaxed);
   }
 
   // The game, or null when the text does not load.
-  const Game* loaded() {
-    if (game == nullptr) {
-      game = std::make_unique<Game>();
-      loadError.clear();
-      if (tooLong) {
-        loadError = kErrorOpening;
-      } else {
-        game->loadBytes(text.text(), &loadError, Game::Text::kKeep);
-      }
+  const Game* loadedGame() {
+    if (!loaded) {
+      loaded = true;
+      game = loadDocument(text.text(), tooLong, &loadError);
     }
-    return loadError.empty() ? game.get() : nullptr;
+    return game.get();
   }
 
-  const std::vector<check::Finding>& check() {
-    if (!checked) {
-      checked = true;
-      if (const Game* current = loaded()) {
-        findings = check::checkGame(current->text(), current->document(), current->synonyms());
-      }
-    }
-    return findings;
-  }
-
+  // The index of the text, made on the first request after a change: every
+  // request that reads the game is answered from the text it was sent for,
+  // never from a check's, which may be older.
   const GameIndex* indexed() {
-    const Game* current = loaded();
+    const Game* current = loadedGame();
     if (current == nullptr) return nullptr;
     if (index == nullptr) index = std::make_unique<GameIndex>(*current);
     return index.get();
@@ -317,9 +318,26 @@ struct LspServer::Document {
       lastIndex = std::make_unique<GameIndex>(*lastGame);
     return lastIndex.get();
   }
+
+  // The check of the text, with its game when it is loaded already.
+  CheckJob job(const std::string& uri) const {
+    CheckJob job;
+    job.uri = uri;
+    job.generation = generation;
+    job.latest = latest;
+    job.tooLong = tooLong;
+    if (game != nullptr) {
+      job.game = game;
+    } else if (!tooLong) {
+      job.text = text.text();
+    }
+    return job;
+  }
 };
 
 LspServer::LspServer(Send send) : send_(std::move(send)) {}
+LspServer::LspServer(Send send, std::unique_ptr<CheckWorker> worker)
+    : send_(std::move(send)), worker_(std::move(worker)) {}
 LspServer::~LspServer() = default;
 
 void LspServer::sendError(const Json::Value& id, int code, const std::string& message) {
@@ -341,6 +359,12 @@ void LspServer::refuseHeader() {
 }
 
 void LspServer::receive(std::string_view body) {
+  // The reader takes a lone surrogate for a character, or for no JSON at
+  // all: each is replaced first, a request that holds one is refused under
+  // its id, and a text in a notification keeps its positions.
+  std::string replaced;
+  std::string lone;
+  if (replaceLoneSurrogates(body, &replaced, &lone)) body = replaced;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["allowComments"] = false;
@@ -361,10 +385,10 @@ void LspServer::receive(std::string_view body) {
     sendError(Json::Value(), kParseError, "the message is not JSON");
     return;
   }
-  dispatch(message);
+  dispatch(message, lone);
 }
 
-void LspServer::dispatch(const Json::Value& message) {
+void LspServer::dispatch(const Json::Value& message, const std::string& loneSurrogate) {
   if (!message.isObject()) {
     sendError(Json::Value(), kInvalidRequest, "a message must be an object");
     return;
@@ -391,7 +415,14 @@ void LspServer::dispatch(const Json::Value& message) {
     return;
   }
   if (!id.isString() && !id.isIntegral()) {
-    sendError(Json::Value(), kInvalidRequest, "\"id\" must be a number or a string");
+    sendError(Json::Value(), kInvalidRequest, "\"id\" must be an integer or a string");
+    return;
+  }
+  if (!loneSurrogate.empty()) {
+    sendError(id, kInvalidParams,
+              "a string holds the lone surrogate " + loneSurrogate +
+                  ": a high surrogate (\\ud800 to \\udbff) must be followed by a low one "
+                  "(\\udc00 to \\udfff), and a low one must follow a high one");
     return;
   }
   try {
@@ -483,6 +514,8 @@ void LspServer::didOpen(const Json::Value& params) {
   document->tooLong = text.size() > kMaxGameFileBytes;
   if (!document->tooLong) document->text = TextDocument(std::move(text));
   document->version = member(item, "version");
+  document->generation = ++generations_;
+  document->latest->store(document->generation, std::memory_order_relaxed);
   documents_[uri] = std::move(document);
 }
 
@@ -494,7 +527,7 @@ void LspServer::didChange(const Json::Value& params) {
   const Json::Value& changes = member(params, "contentChanges");
   if (!changes.isArray()) throw RequestError{kInvalidParams, "\"contentChanges\" must be an array"};
   // Even a change cut short by a malformed one leaves a new text.
-  document.changed();
+  document.changed(++generations_);
   document.version = member(item, "version");
   for (const Json::Value& change : changes) {
     const std::string text = stringMember(change, "text");
@@ -522,33 +555,59 @@ LspServer::Document& LspServer::documentOf(const Json::Value& params) {
   return *found->second;
 }
 
-void LspServer::publishPending(const std::function<bool()>& inputWaiting) {
+void LspServer::publishPending() {
+  if (worker_ != nullptr) {
+    for (CheckResult& result : worker_->takeResults()) accept(std::move(result));
+  }
+  std::vector<CheckJob> jobs;
+  if (worker_ == nullptr || worker_->idle()) {
+    for (auto& entry : documents_) {
+      Document& document = *entry.second;
+      if (document.checked || document.submitted == document.generation) continue;
+      document.submitted = document.generation;
+      jobs.push_back(document.job(entry.first));
+    }
+  }
+  if (worker_ != nullptr) {
+    if (!jobs.empty()) worker_->submit(std::move(jobs));
+  } else {
+    for (const CheckJob& job : jobs) accept(runCheck(job));
+  }
   for (auto& entry : documents_) {
-    Document& document = *entry.second;
-    if (document.published) continue;
-    document.check();
-    // Input that came while checking may change the document: its findings
-    // wait until the input is read, and a change drops them unsent.
-    if (inputWaiting && inputWaiting()) return;
-    publish(entry.first, document);
-    document.retiredIndex.reset();
-    document.retiredGame.reset();
+    entry.second->retiredIndex.reset();
+    entry.second->retiredGame.reset();
   }
 }
 
-void LspServer::publish(const std::string& uri, Document& document) {
-  document.published = true;
+void LspServer::accept(CheckResult result) {
+  const auto found = documents_.find(result.uri);
+  if (result.dropped || found == documents_.end() ||
+      found->second->generation != result.generation) {
+    return;
+  }
+  Document& document = *found->second;
+  document.checked = true;
+  document.findings = std::move(result.findings);
+  if (!document.loaded && result.game != nullptr) {
+    // The next request needs only the index.
+    document.loaded = true;
+    document.game = std::move(result.game);
+  }
+  publish(result.uri, document, result.loadError);
+}
+
+void LspServer::publish(const std::string& uri, const Document& document,
+                        const std::string& loadError) {
   const TextDocument& text = document.text;
   Json::Value diagnostics(Json::arrayValue);
-  const std::vector<check::Finding>& findings = document.check();
-  if (!document.loadError.empty()) {
+  if (!loadError.empty()) {
     // A syntax error names its place first of all, as "* Line N, Column M".
     std::size_t offset = 0;
     const std::size_t prefix = std::strlen(kSyntaxErrorPrefix);
     unsigned long line = 0;
     unsigned long column = 0;
-    if (document.loadError.compare(0, prefix, kSyntaxErrorPrefix) == 0 &&
-        std::sscanf(document.loadError.c_str() + prefix, "* Line %lu, Column %lu", &line,
+    if (loadError.compare(0, prefix, kSyntaxErrorPrefix) == 0 &&
+        std::sscanf(loadError.c_str() + prefix, "* Line %lu, Column %lu", &line,
                     &column) == 2 &&
         line != 0 && column != 0) {
       offset = text.offsetAt(line - 1, column - 1);
@@ -556,7 +615,7 @@ void LspServer::publish(const std::string& uri, Document& document) {
     std::string message = document.tooLong
                               ? "the file is longer than " + std::to_string(kMaxGameFileBytes) +
                                     " bytes, the most that thicket loads"
-                              : document.loadError;
+                              : loadError;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
     Json::Value diagnostic(Json::objectValue);
@@ -567,7 +626,8 @@ void LspServer::publish(const std::string& uri, Document& document) {
     diagnostic["message"] = message;
     diagnostics.append(diagnostic);
   }
-  for (const check::Finding& finding : findings) diagnostics.append(diagnosticOf(uri, text, finding));
+  for (const check::Finding& finding : document.findings)
+    diagnostics.append(diagnosticOf(uri, text, finding));
   Json::Value notification(Json::objectValue);
   notification["jsonrpc"] = "2.0";
   notification["method"] = "textDocument/publishDiagnostics";
@@ -1001,6 +1061,11 @@ Json::Value LspServer::rename(const Json::Value& params) {
         kRequestFailed,
         "a variable's name must not be empty, nor hold \"%\", \"=\" or a control character"};
   }
+  if (check::hasOuterBlank(newName)) {
+    throw RequestError{kRequestFailed, "the name " + check::quoteText(newName) + " " +
+                                           check::outerBlanks(newName) + "; " +
+                                           check::kStrayBlankReason};
+  }
   if (newName != use->name) {
     const std::vector<std::string> names = index->names();
     if (newName == "remainder" || std::binary_search(names.begin(), names.end(), newName)) {
@@ -1026,7 +1091,9 @@ Json::Value LspServer::codeActions(const Json::Value& params) {
   const std::size_t begin = document.text.offsetOf(positionMember(range, "start"));
   const std::size_t end = document.text.offsetOf(positionMember(range, "end"));
   Json::Value actions(Json::arrayValue);
-  for (const check::Finding& finding : document.check()) {
+  // From the findings of the text's own check: until it has finished there
+  // are none, since older findings stand at older places.
+  for (const check::Finding& finding : document.findings) {
     const Span span = spanOf(document.text, finding);
     std::string suggestion;
     if (span.end < begin || span.begin > end ||

@@ -1,8 +1,10 @@
 // The language server: the messages of the protocol, answered from the open
-// game files, their checker findings and their index.
+// game files, their checker findings and their index. Every call is made on
+// one thread; only the checks may run on another, the worker's.
 #ifndef LSP_SERVER_H_
 #define LSP_SERVER_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include <json/value.h>
 
+#include "lsp/check_worker.h"
 #include "lsp/text_document.h"
 
 namespace thicket::lsp {
@@ -31,7 +34,12 @@ class LspServer {
   // Called with each message the server sends: responses and notifications.
   using Send = std::function<void(const Json::Value& message)>;
 
+  // Checks run on the calling thread, inside publishPending.
   explicit LspServer(Send send);
+  // Checks run on worker's thread; each time the worker says a result is
+  // ready, the owner calls publishPending on its own thread.
+  LspServer(Send send, std::unique_ptr<CheckWorker> worker);
+  // Joins the worker, after the check under way, if any.
   ~LspServer();
 
   // One message body as read from the client.
@@ -41,13 +49,13 @@ class LspServer {
   // A header that cannot be read, after which no message can be found.
   void refuseHeader();
 
-  // Checks each document changed since its findings were last published and
-  // publishes them. The caller runs this once no input is waiting, so that a
-  // run of changes is checked once, at its last version. When inputWaiting
-  // says that input came during a check, the findings are kept unsent and
-  // publishing stops: the next call sends them at once, unless a change to
-  // the document came and made them stale.
-  void publishPending(const std::function<bool()>& inputWaiting = nullptr);
+  // Publishes the findings of each check that has finished, when the text
+  // it checked is still its document's (a stale one is dropped, never
+  // sent), then checks the documents changed since their last check: here,
+  // one after another, without a worker; with one, once it has finished all
+  // it was given, each at its latest text. The caller runs this when no
+  // input is waiting, so that a run of changes is checked once, at its end.
+  void publishPending();
 
   // After the exit notification: the process ends with exitStatus(), 0 when
   // shutdown came first, else 1.
@@ -57,7 +65,8 @@ class LspServer {
  private:
   struct Document;
 
-  void dispatch(const Json::Value& message);
+  // loneSurrogate: the first lone surrogate that the message escaped, or "".
+  void dispatch(const Json::Value& message, const std::string& loneSurrogate);
   Json::Value request(const std::string& method, const Json::Value& params);
   void notification(const std::string& method, const Json::Value& params);
 
@@ -73,11 +82,15 @@ class LspServer {
   Json::Value codeActions(const Json::Value& params);
 
   Document& documentOf(const Json::Value& params);
-  void publish(const std::string& uri, Document& document);
+  void accept(CheckResult result);
+  void publish(const std::string& uri, const Document& document, const std::string& loadError);
   void sendError(const Json::Value& id, int code, const std::string& message);
 
   Send send_;
+  std::unique_ptr<CheckWorker> worker_;
   std::map<std::string, std::unique_ptr<Document>> documents_;
+  // Changes taken, of all documents: each text's generation.
+  std::uint64_t generations_ = 0;
   bool initialized_ = false;
   bool shutDown_ = false;
   bool exited_ = false;

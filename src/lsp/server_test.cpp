@@ -1,7 +1,12 @@
 #include "lsp/server.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +14,7 @@
 #include <json/writer.h>
 
 #include "game/game_file.h"
+#include "lsp/check_worker.h"
 
 namespace thicket::lsp {
 
@@ -179,6 +185,9 @@ const Session kSessions[] = {
       {"[1, 2]", {error("null", kInvalidRequest)}},
       {R"({"jsonrpc": "2.0", "id": 7})", {error("7", kInvalidRequest)}},
       {R"({"jsonrpc": "2.0", "id": [1], "method": "shutdown"})", {error("null", kInvalidRequest)}},
+      {R"({"jsonrpc": "2.0", "id": 1.5, "method": "shutdown"})",
+       {R"({"id": null, "error": {"code": -32600,
+                                  "message": "\"id\" must be an integer or a string"}})"}},
       {R"({"jsonrpc": "2.0", "id": 5, "result": null})", {}},
       {request(1, "initialize", "{}"), {R"({"id": 1})"}},
       {request(2, "workspace/symbol", "{}"), {error("2", kMethodNotFound)}},
@@ -247,10 +256,19 @@ const Session kSessions[] = {
           {diagnostics(3, R"([{"code": "unknown-reserved-word"}])")}},
          {request(2, "textDocument/hover", at(4, 41)),
           {R"({"id": 2, "result": {"range": )" + range(4, 40, 44) + "}}"}},
+         // A lone surrogate typed before "%door%" counts one code unit, as
+         // the replacement character that stands for it.
          {notification("textDocument/didChange",
                        R"({"textDocument": {"uri": "file:///game.json", "version": 4},
+                           "contentChanges": [{"range": )" +
+                           range(4, 39, 39) + R"(, "text": "\ud800"}]})"),
+          {diagnostics(4, R"([{"code": "unknown-reserved-word"}])")}},
+         {request(3, "textDocument/hover", at(4, 42)),
+          {R"({"id": 3, "result": {"range": )" + range(4, 41, 45) + "}}"}},
+         {notification("textDocument/didChange",
+                       R"({"textDocument": {"uri": "file:///game.json", "version": 5},
                            "contentChanges": [{"text": "{\"synonyms\": []}"}]})"),
-          {diagnostics(4, "[]")}},
+          {diagnostics(5, "[]")}},
      }),
      -1},
     {"HoverOnKeyVariableAndCommand",
@@ -339,6 +357,23 @@ const Session kSessions[] = {
           {error("3", kRequestFailed)}},
          {request(4, "textDocument/rename", renameAt(4, 41, "a=b")), {error("4", kRequestFailed)}},
          {request(5, "textDocument/rename", renameAt(8, 4, "x")), {error("5", kRequestFailed)}},
+         // Blanks at the ends of a name: refused as the checker warns of them.
+         {request(6, "textDocument/rename", renameAt(4, 41, " oil")),
+          {R"({"id": 6, "error": {"code": -32803, "message":
+              "the name \" oil\" starts with a blank; blanks belong to the names and values they touch"}})"}},
+         {request(7, "textDocument/rename", renameAt(4, 41, "oil ")),
+          {R"({"id": 7, "error": {"code": -32803, "message":
+              "the name \"oil \" ends with a blank; blanks belong to the names and values they touch"}})"}},
+         // A lone surrogate, or a high one followed by no low one, is no
+         // character: refused under the request's id. A pair is one.
+         {request(8, "textDocument/rename", renameAt(4, 41, "\\ud800")),
+          {R"({"id": 8, "error": {"code": -32602, "message": "a string holds the lone surrogate \\ud800: a high surrogate (\\ud800 to \\udbff) must be followed by a low one (\\udc00 to \\udfff), and a low one must follow a high one"}})"}},
+         {request(9, "textDocument/rename", renameAt(4, 41, "\\ud800\\u0041")),
+          {error("9", kInvalidParams)}},
+         {request(10, "textDocument/rename", renameAt(4, 41, "a\\udc00")),
+          {error("10", kInvalidParams)}},
+         {request(11, "textDocument/rename", renameAt(4, 41, "\\ud83d\\ude00")),
+          {R"({"id": 11, "result": {"changes": {"file:///game.json": [{"newText": "😀"}, {}, {}, {}]}}})"}},
      }),
      -1},
     {"CodeActions",
@@ -361,33 +396,102 @@ const Session kSessions[] = {
 
 void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
 
-class SessionTest : public testing::TestWithParam<Session> {};
+// Counts the worker's word that a result is ready, and waits for it.
+class Signals {
+ public:
+  void signal() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+
+  // Waits for a word after those waited for; false after a minute without
+  // one, which is a hang, not slowness.
+  bool wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool got =
+        changed_.wait_for(lock, std::chrono::minutes(1), [this] { return count_ > seen_; });
+    seen_ = count_;
+    return got;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t count_ = 0;
+  std::size_t seen_ = 0;
+};
+
+// How a session's checks run: inside publishPending, or on a worker whose
+// findings the test waits for after each message.
+enum class Checks { kInline, kOnAWorker };
+
+// A server and, when its checks run on a worker, the means to wait for them.
+class TestServer {
+ public:
+  TestServer(Checks checks, std::vector<Json::Value>* sent,
+             CheckWorker::Run run = runCheck) {
+    const auto send = [sent](const Json::Value& message) { sent->push_back(message); };
+    if (checks == Checks::kInline) {
+      server_ = std::make_unique<LspServer>(send);
+      return;
+    }
+    auto worker = std::make_unique<CheckWorker>([this] { signals_.signal(); }, std::move(run));
+    worker_ = worker.get();
+    server_ = std::make_unique<LspServer>(send, std::move(worker));
+  }
+
+  LspServer& operator*() { return *server_; }
+  LspServer* operator->() { return server_.get(); }
+
+  // Publishes, then while the worker works waits for its results and
+  // publishes them: all findings are out when it returns.
+  void settle() {
+    server_->publishPending();
+    while (worker_ != nullptr && !worker_->idle()) {
+      ASSERT_TRUE(signals_.wait()) << "the worker gave no result for a minute";
+      server_->publishPending();
+    }
+  }
+
+ private:
+  Signals signals_;
+  CheckWorker* worker_ = nullptr;  // owned by the server
+  std::unique_ptr<LspServer> server_;
+};
+
+class SessionTest : public testing::TestWithParam<std::tuple<Session, Checks>> {};
 
 TEST_P(SessionTest, AnswersEachMessage) {
+  const Session& session = std::get<0>(GetParam());
   std::vector<Json::Value> sent;
-  LspServer server([&](const Json::Value& message) { sent.push_back(message); });
-  for (const Step& step : GetParam().steps) {
+  TestServer server(std::get<1>(GetParam()), &sent);
+  for (const Step& step : session.steps) {
     sent.clear();
-    server.receive(step.send);
-    server.publishPending();
+    server->receive(step.send);
+    server.settle();
     ASSERT_EQ(sent.size(), step.expect.size()) << "after " << step.send;
     for (std::size_t i = 0; i < sent.size(); ++i) {
       EXPECT_TRUE(holds(sent[i], parse(step.expect[i])))
           << "after " << step.send << "\nsent " << show(sent[i]) << "\nexpected " << step.expect[i];
     }
   }
-  if (GetParam().exitStatus >= 0) {
-    EXPECT_TRUE(server.exited());
-    EXPECT_EQ(server.exitStatus(), GetParam().exitStatus);
+  if (session.exitStatus >= 0) {
+    EXPECT_TRUE(server->exited());
+    EXPECT_EQ(server->exitStatus(), session.exitStatus);
   } else {
-    EXPECT_FALSE(server.exited());
+    EXPECT_FALSE(server->exited());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::ValuesIn(kSessions),
-                         [](const testing::TestParamInfo<Session>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionTest,
+    testing::Combine(testing::ValuesIn(kSessions),
+                     testing::Values(Checks::kInline, Checks::kOnAWorker)),
+    [](const testing::TestParamInfo<std::tuple<Session, Checks>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == Checks::kInline ? "" : "OnAWorker");
+    });
 
 // A document longer than a game file may be gets one finding in place of
 // its text, which is not kept, until a whole new text comes.
@@ -420,27 +524,143 @@ TEST(PublishTest, ADocumentPastTheSizeOfGameFiles) {
   EXPECT_TRUE(holds(sent[0], parse(diagnostics(3, "[]")))) << show(sent[0]);
 }
 
-// Input that came while a document was checked holds back its findings: a
-// change makes them stale and they are never sent; without one they go out
-// at the next chance, unchecked again.
-TEST(PublishTest, InputDuringACheckHoldsItsFindingsBack) {
-  for (const bool change : {false, true}) {
-    std::vector<Json::Value> sent;
-    LspServer server([&](const Json::Value& message) { sent.push_back(message); });
-    server.receive(request(1, "initialize", "{}"));
-    server.receive(opened(kGame));
-    server.publishPending([] { return true; });
-    ASSERT_EQ(sent.size(), 1u);
-    if (change) {
-      server.receive(notification("textDocument/didChange",
-                                  R"({"textDocument": {"uri": "file:///game.json", "version": 2},
-                                      "contentChanges": [{"text": "{\"synonyms\": []}"}]})"));
-    }
-    server.publishPending([] { return false; });
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(holds(sent[1], parse(change ? diagnostics(2, "[]") : kGameFindings)))
-        << show(sent[1]);
+// Checks that wait for the test's word before they run; the texts they
+// were given.
+class Gate {
+ public:
+  CheckResult run(const CheckJob& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    texts_.push_back(job.game != nullptr ? job.game->text() : job.text);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    lock.unlock();
+    return runCheck(job);
   }
+
+  void open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+  // Waits until count checks have begun; false after a minute, a hang.
+  bool begun(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1),
+                             [this, count] { return texts_.size() >= count; });
+  }
+
+  std::vector<std::string> texts() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  std::vector<std::string> texts_;
+};
+
+std::string changeAt(int version, const std::string& range, const std::string& text) {
+  return notification("textDocument/didChange",
+                      R"({"textDocument": {"uri": "file:///game.json", "version": )" +
+                          std::to_string(version) + R"(}, "contentChanges": [{"range": )" + range +
+                          R"(, "text": ")" + text + R"("}]})");
+}
+
+std::string codeActionAt(int id, const std::string& range) {
+  return request(id, "textDocument/codeAction",
+                 R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range +
+                     R"(, "context": {"diagnostics": []}})");
+}
+
+std::vector<Json::Value> findingsIn(const std::vector<Json::Value>& sent) {
+  std::vector<Json::Value> findings;
+  for (const Json::Value& message : sent) {
+    if (message["method"] == "textDocument/publishDiagnostics") findings.push_back(message);
+  }
+  return findings;
+}
+
+// While a check runs, requests are answered from the text they were sent
+// for; the changes that come meanwhile are checked once, at the last, and
+// the findings of the text that was being checked are never sent.
+TEST(WorkerTest, RequestsAreAnsweredWhileACheckRuns) {
+  std::vector<Json::Value> sent;
+  Gate gate;
+  TestServer server(Checks::kOnAWorker, &sent,
+                    [&gate](const CheckJob& job) { return gate.run(job); });
+  server->receive(request(1, "initialize", "{}"));
+  server->receive(opened(kGame));
+  server->publishPending();
+  ASSERT_TRUE(gate.begun(1));
+  const std::pair<std::string, std::string> answers[] = {
+      {request(2, "textDocument/hover", at(4, 15)),
+       R"({"id": 2, "result": {"range": )" + range(4, 13, 21) + "}}"},
+      {changeAt(2, range(2, 33, 34), ""), ""},
+      {changeAt(3, range(4, 40, 44), "door"), ""},
+      // No findings of this text yet, and older ones stand elsewhere.
+      {codeActionAt(3, range(6, 5, 5)), R"({"id": 3, "result": []})"},
+      {request(4, "textDocument/hover", at(4, 41)),
+       R"({"id": 4, "result": {"range": )" + range(4, 40, 44) + "}}"},
+  };
+  for (const auto& [message, answer] : answers) {
+    sent.clear();
+    server->receive(message);
+    server->publishPending();
+    ASSERT_EQ(sent.size(), answer.empty() ? 0u : 1u) << "after " << message;
+    if (!answer.empty()) {
+      EXPECT_TRUE(holds(sent[0], parse(answer))) << show(sent[0]);
+    }
+  }
+  sent.clear();
+  gate.open();
+  // Answered while the worker may be reading the same game.
+  server->receive(request(5, "textDocument/hover", at(4, 52)));
+  server.settle();
+  const std::vector<Json::Value> findings = findingsIn(sent);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_TRUE(holds(findings[0], parse(diagnostics(3, R"([{"code": "unknown-reserved-word"}])"))))
+      << show(findings[0]);
+  std::string last = kGame;
+  last.replace(last.find("door =shut"), 10, "door=shut");
+  last.replace(last.find("%lamp%"), 6, "%door%");
+  const std::vector<std::string> texts = gate.texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], kGame);
+  EXPECT_EQ(texts[1], last);
+  sent.clear();
+  server->receive(codeActionAt(6, range(6, 5, 5)));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(holds(sent[0], parse(R"({"id": 6, "result": [{"kind": "quickfix"}]})")))
+      << show(sent[0]);
+}
+
+// A document closed and opened again while its first text is checked gets
+// the findings of its new text alone; a server ended during a check waits
+// for it.
+TEST(WorkerTest, ADocumentClosedWhileChecked) {
+  std::vector<Json::Value> sent;
+  Gate gate;
+  TestServer server(Checks::kOnAWorker, &sent,
+                    [&gate](const CheckJob& job) { return gate.run(job); });
+  server->receive(request(1, "initialize", "{}"));
+  server->receive(opened(kGame));
+  server->publishPending();
+  ASSERT_TRUE(gate.begun(1));
+  server->receive(
+      notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///game.json"}})"));
+  server->receive(opened(kGame));
+  sent.clear();
+  gate.open();
+  server.settle();
+  const std::vector<Json::Value> findings = findingsIn(sent);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_TRUE(holds(findings[0], parse(kGameFindings))) << show(findings[0]);
+  EXPECT_EQ(gate.texts().size(), 2u);
+  server->receive(changeAt(2, range(2, 33, 34), ""));
+  server->publishPending();
 }
 
 }  // namespace

@@ -28,14 +28,18 @@ std::size_t characterBytes(const std::string& text, std::size_t at, std::size_t 
 
 }  // namespace
 
+bool TextDocument::endsLine(std::size_t at) const {
+  const char c = text_[at];
+  return c == '\n' || (c == '\r' && (at + 1 == text_.size() || text_[at + 1] != '\n'));
+}
+
 void TextDocument::index() {
   lineStarts_.assign(1, 0);
   asciiLines_.clear();
   bool ascii = true;
   for (std::size_t i = 0; i < text_.size(); ++i) {
-    const char c = text_[i];
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (c == '\n' || (c == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
+    if (static_cast<unsigned char>(text_[i]) >= 0x80) ascii = false;
+    if (endsLine(i)) {
       lineStarts_.push_back(i + 1);
       asciiLines_.push_back(ascii);
       ascii = true;
@@ -96,8 +100,36 @@ bool TextDocument::replace(std::size_t begin, std::size_t end, const std::string
   if (text.size() > maxBytes || text_.size() - (end - begin) > maxBytes - text.size()) {
     return false;
   }
+  // Only the lines that the change touches are scanned again. A line start
+  // past end stays one, moved by the change in size: the byte before it and
+  // the one after are as they were. Those from begin to end go, and the
+  // scan starts a byte early, at a CR that the change may pair with a LF.
+  const auto gone = std::lower_bound(lineStarts_.begin() + 1, lineStarts_.end(), begin);
+  const auto kept = std::upper_bound(gone, lineStarts_.end(), end);
+  const std::size_t line = static_cast<std::size_t>(gone - lineStarts_.begin()) - 1;
+  const std::size_t firstKept = static_cast<std::size_t>(kept - lineStarts_.begin());
   text_.replace(begin, end - begin, text);
-  index();
+  const std::size_t newEnd = begin + text.size();
+  std::vector<std::size_t> starts;
+  for (std::size_t i = begin == 0 ? 0 : begin - 1; i < newEnd; ++i) {
+    if (endsLine(i)) starts.push_back(i + 1);
+  }
+  for (auto at = kept; at != lineStarts_.end(); ++at) *at = *at - end + newEnd;
+  lineStarts_.erase(gone, kept);
+  lineStarts_.insert(lineStarts_.begin() + static_cast<std::ptrdiff_t>(line + 1), starts.begin(),
+                     starts.end());
+  asciiLines_.erase(asciiLines_.begin() + static_cast<std::ptrdiff_t>(line + 1),
+                    asciiLines_.begin() + static_cast<std::ptrdiff_t>(firstKept));
+  asciiLines_.insert(asciiLines_.begin() + static_cast<std::ptrdiff_t>(line + 1), starts.size(),
+                     true);
+  for (std::size_t changed = line; changed <= line + starts.size(); ++changed) {
+    const std::size_t from = lineStarts_[changed];
+    const std::size_t to =
+        changed + 1 < lineStarts_.size() ? lineStarts_[changed + 1] : text_.size();
+    asciiLines_[changed] = std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                       text_.begin() + static_cast<std::ptrdiff_t>(to),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
   return true;
 }
 

@@ -37,6 +37,8 @@ class TextDocument {
 
  private:
   void index();
+  // Whether the byte at offset ends a line: a LF, or a CR not before a LF.
+  bool endsLine(std::size_t at) const;
 
   std::string text_;
   // Where each line starts. "\r\n", "\n" and a lone "\r" each end a line.

@@ -67,6 +67,62 @@ TEST(TextDocumentTest, ReplacesWithinItsBound) {
   EXPECT_TRUE(document.replace(0, 0, "1234", 12));
 }
 
+// A replacement, and the text it is made in.
+struct Edit {
+  const char* name;
+  std::string text;
+  std::size_t begin;
+  std::size_t end;
+  std::string inserted;
+};
+
+void PrintTo(const Edit& edit, std::ostream* out) { *out << edit.name; }
+
+const Edit kEdits[] = {
+    {"InsideALine", "ab\ncd\n", 1, 1, "x"},
+    {"JoinsLines", "ab\ncd\nef", 1, 4, ""},
+    {"SplitsALine", "abcd", 2, 2, "\n\r\n"},
+    {"PairsACrWithALf", "ab\rcd", 3, 3, "\n"},
+    {"PartsACrFromItsLf", "ab\r\ncd", 3, 3, "x"},
+    {"TakesTheLfOfAPair", "ab\r\ncd", 3, 4, ""},
+    {"PutsACrBeforeALf", "ab\ncd", 2, 2, "\r"},
+    {"AtTheStart", "\nab", 0, 0, "\r"},
+    {"AtTheEnd", "ab\r", 3, 3, "\n"},
+    {"TheWholeText", "a\nb\nc", 0, 5, "é\r€\n😀"},
+    {"NonAsciiIntoALine", "ab\ncd\nef", 4, 4, "é"},
+    {"NonAsciiAway", "aé\ncd", 1, 3, ""},
+    {"AcrossLinesOfManyBytes", "a😀\r\n€b\nc", 3, 9, "\n"},
+};
+
+class ReplaceTest : public testing::TestWithParam<Edit> {};
+
+// Only the lines a change touches are scanned again: the positions after it
+// are those of the whole new text.
+TEST_P(ReplaceTest, MapsAsTheWholeNewText) {
+  const Edit& edit = GetParam();
+  TextDocument document(edit.text);
+  ASSERT_TRUE(document.replace(edit.begin, edit.end, edit.inserted, 100));
+  std::string text = edit.text;
+  text.replace(edit.begin, edit.end - edit.begin, edit.inserted);
+  const TextDocument whole(text);
+  ASSERT_EQ(document.text(), text);
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+    EXPECT_EQ(document.positionOf(offset).line, whole.positionOf(offset).line) << offset;
+    EXPECT_EQ(document.positionOf(offset).character, whole.positionOf(offset).character)
+        << offset;
+  }
+  for (std::size_t line = 0; line < 6; ++line) {
+    for (std::size_t character = 0; character < 6; ++character) {
+      EXPECT_EQ(document.offsetOf(Position{line, character}),
+                whole.offsetOf(Position{line, character}))
+          << line << ":" << character;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, ReplaceTest, testing::ValuesIn(kEdits),
+                         [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
+
 }  // namespace
 
 }  // namespace thicket::lsp

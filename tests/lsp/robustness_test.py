@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Bad input for thicket-lsp, run against the real binary with a timeout.
 
-Each case gives the bytes a client sends, the exit status, and the answers
-the server must write in order: (id, error code) for an error, (id, None)
-for a result. Every case must end within its time: no crash, no hang.
+Each case gives the bytes a client sends (or a list of pieces, sent with a
+pause between them so that the server turns to its checks), the exit
+status, and the answers the server must write in order: (id, error code)
+for an error, (id, None) for a result. Every case must end within its
+time: no crash, no hang.
 
 Usage: robustness_test.py THICKET_LSP
 """
@@ -11,6 +13,8 @@ Usage: robustness_test.py THICKET_LSP
 import json
 import subprocess
 import sys
+import tempfile
+import time
 
 TIMEOUT_SECONDS = 60
 
@@ -36,6 +40,24 @@ SHUTDOWN = request(90, "shutdown") + notification("exit")
 OPEN = notification("textDocument/didOpen", {"textDocument": {
     "uri": "file:///g.json", "languageId": "json", "version": 1, "text": '{"synonyms": []}'}})
 HUGE = 100 * 1000 * 1000  # bytes: past the longest message read
+PAUSE_SECONDS = 0.5
+
+
+def rename(id, new_name):
+    """A rename to new_name, a JSON string as written, escapes kept."""
+    return frame('{"jsonrpc": "2.0", "id": %d, "method": "textDocument/rename", "params": '
+                 '{"textDocument": {"uri": "file:///g.json"}, '
+                 '"position": {"line": 0, "character": 0}, "newName": %s}}' % (id, new_name))
+
+
+def rooms(count):
+    """A game whose check takes a while: count rooms in a row."""
+    overlays = [{"*if*": "room=r%d" % i, "north": ["s:room=r%d" % (i + 1), "c:look"],
+                 "look": "Room %d." % i} for i in range(1, count + 1)]
+    game = {"synonyms": [], "game": {"*status*": overlays}, "start": "s:room=r1"}
+    return notification("textDocument/didOpen", {"textDocument": {
+        "uri": "file:///g.json", "languageId": "json", "version": 1, "text": json.dumps(game)}})
+
 
 CASES = [
     ("shutdown then exit", INITIALIZE + SHUTDOWN, 0, [(1, None), (90, None)]),
@@ -71,6 +93,13 @@ CASES = [
     ("body cut short", INITIALIZE + b"Content-Length: 100\r\n\r\n{}", 1, [(1, None)]),
     ("a message of 100 MB announced, then the input ends",
      INITIALIZE + b"Content-Length: %d\r\n\r\n{" % HUGE, 1, [(1, None)]),
+    ("a lone surrogate in a request", INITIALIZE + OPEN + rename(2, r'"\ud800"') + SHUTDOWN, 0,
+     [(1, None), (2, -32602), (90, None)]),
+    ("a high surrogate before no low one",
+     INITIALIZE + OPEN + rename(2, r'"\ud800\u0041"') + rename(3, r'"a\udc00"') + SHUTDOWN, 0,
+     [(1, None), (2, -32602), (3, -32602), (90, None)]),
+    ("shutdown and exit while a check runs", [INITIALIZE + rooms(3000), SHUTDOWN], 0,
+     [(1, None), (90, None)]),
     ("a message of 100 MB, skipped",
      INITIALIZE + b"Content-Length: %d\r\n\r\n" % HUGE + b" " * HUGE + SHUTDOWN, 0,
      [(1, None), (None, -32600), (90, None)]),
@@ -90,12 +119,35 @@ def answers(output):
     return found
 
 
+def talk(binary, pieces):
+    if len(pieces) == 1:
+        return subprocess.run([binary], input=pieces[0], capture_output=True,
+                              timeout=TIMEOUT_SECONDS)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out, stderr=err)
+        try:
+            for i, piece in enumerate(pieces):
+                if i > 0:
+                    time.sleep(PAUSE_SECONDS)
+                process.stdin.write(piece)
+                process.stdin.flush()
+            process.stdin.close()
+            process.wait(timeout=TIMEOUT_SECONDS)
+        except (subprocess.TimeoutExpired, BrokenPipeError):
+            process.kill()
+            process.wait()
+            raise subprocess.TimeoutExpired(binary, TIMEOUT_SECONDS)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(binary, process.returncode, out.read(), err.read())
+
+
 def main():
     binary = sys.argv[1]
     failures = 0
     for name, data, status, expected in CASES:
         try:
-            run = subprocess.run([binary], input=data, capture_output=True, timeout=TIMEOUT_SECONDS)
+            run = talk(binary, data if isinstance(data, list) else [data])
         except subprocess.TimeoutExpired:
             print(f"FAIL {name}: no end within {TIMEOUT_SECONDS} s")
             failures += 1
