@@ -4,6 +4,10 @@
 // line of the passes.
 //
 //   line_timer GAME SCRIPT [PASSES]
+//
+// With THICKET_PUBLIC_HASH=1 in the environment, tables are built and
+// searched under the public hash of old (hash_testing::usePublicHash), whose
+// collisions a game can be crafted to hit: what their bound leaves of a flood.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "actions/play_game.h"
 #include "actions/session.h"
 #include "game/game.h"
+#include "game/hash_key.h"
 
 using namespace thicket;
 
@@ -35,6 +40,10 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: line_timer GAME SCRIPT [PASSES]\n";
     return 2;
+  }
+  if (const char* publicHash = std::getenv("THICKET_PUBLIC_HASH");
+      publicHash != nullptr && std::string(publicHash) == "1") {
+    hash_testing::usePublicHash();
   }
   const int passes = argc >= 4 ? std::atoi(argv[3]) : 3;
   std::ifstream scriptFile(argv[2], std::ios::binary);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_file.h"
+#include "game/hash_key.h"
 
 namespace thicket::check {
 
@@ -34,6 +35,34 @@ std::string findingsOf(const std::string& text) {
     result += finding.code + "@" + std::to_string(line) + ":" + std::to_string(column);
   }
   return result;
+}
+
+// Findings do not depend on the key of the hash that tables are searched
+// with: nothing is walked in the order of their slots.
+TEST(CheckGame, FindingsAreTheSameWhateverTheHashKey) {
+  std::string game = R"({"synonyms": [{"word": "look", "subs": ["ab", "cd", "ef", "look"]},
+      {"word": "take", "subs": ["gh", "ij", "cd"]}, {"word": "x", "subs": ["y"]}],
+      "game": {"": "Eh?", "look": "%nowhere%", "y": "Y.", "take": {"": "Take what?")";
+  for (int i = 0; i < 200; ++i) {
+    game += ", \"k" + std::to_string(i) + "\": \"c:k" + std::to_string(i) + "\"";
+  }
+  game += "}, \"gh\": \"s:Hm\"}}";
+  std::vector<std::string> seen;
+  for (int setting = 0; setting < 4; ++setting) {
+    if (setting == 3) {
+      hash_testing::usePublicHash();
+    } else {
+      hash_testing::useKey(0x51u * setting, 0x7u + setting);
+    }
+    std::string all;
+    for (const Finding& finding : findingsIn(game)) {
+      all += finding.code + "@" + std::to_string(finding.offset) + " " + finding.message + "\n";
+    }
+    seen.push_back(all);
+  }
+  hash_testing::useProcessKey();
+  EXPECT_FALSE(seen[0].empty());
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[0], seen[i]);
 }
 
 TEST(CheckGame, JudgesVariablesOnlyByNamesWrittenOut) {

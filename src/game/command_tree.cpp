@@ -1,5 +1,6 @@
 #include "game/command_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -9,16 +10,6 @@
 #include "game/tree_shape.h"
 
 namespace thicket {
-
-std::uint64_t hashKey(std::string_view key) {
-  // FNV-1a, then a final mix so that the low bits spread.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash ^ (hash >> 29);
-}
 
 // Makes the tree in one walk of the document: each node's members, then
 // their values, so that a node's members stand side by side. A node's cells
@@ -293,20 +284,53 @@ class CommandTree::Compiler {
   }
 
   // A hash table of node's members, at most half full so that a search for a
-  // missing key ends soon.
+  // missing key ends soon. Every member stands fewer than kMaxProbes slots
+  // after its home slot, so that a search stops there: where one would not,
+  // the table is made twice as large, at most kMaxGrowths times, and then
+  // given up for the members sorted by key. With keys that the author cannot
+  // aim (game/hash_key.h) that is as good as never; it bounds a search
+  // whatever the keys, and building stays linear in the members unless they
+  // collide.
   void table(TreeNode& node) {
     std::uint32_t size = 2;
     while (size < 2 * node.memberCount) size *= 2;
     node.slots = count(tree_.slots_);
-    node.slotCount = size;
-    tree_.slots_.resize(tree_.slots_.size() + size, MemberSlot{0, 0});
+    for (std::uint32_t growth = 0; growth <= kMaxGrowths; ++growth, size *= 2) {
+      if (place(node, size)) {
+        node.slotCount = size;
+        return;
+      }
+    }
+    tree_.slots_.resize(node.slots);
+    for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
+      tree_.slots_.push_back(MemberSlot{tree_.member(m).tag, m + 1});
+    }
+    const auto sorted = tree_.slots_.begin() + node.slots;
+    std::sort(sorted, tree_.slots_.end(), [this](const MemberSlot& a, const MemberSlot& b) {
+      return tree_.keyOf(tree_.member(a.member - 1)) < tree_.keyOf(tree_.member(b.member - 1));
+    });
+    node.slotCount = kSortedSlots | node.memberCount;
+  }
+
+  // Puts node's members into a table of size slots after node.slots; false,
+  // with the slots taken back, when one would stand kMaxProbes or more
+  // slots after its home.
+  bool place(const TreeNode& node, std::uint32_t size) {
+    tree_.slots_.resize(node.slots + std::size_t{size}, MemberSlot{0, 0});
     MemberSlot* slots = tree_.slots_.data() + node.slots;
     for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
       const std::uint32_t tag = tree_.member(m).tag;
       std::uint32_t at = tag & (size - 1);
-      while (slots[at].member != 0) at = (at + 1) & (size - 1);
+      for (std::uint32_t probes = 1; slots[at].member != 0; ++probes) {
+        if (probes == kMaxProbes) {
+          tree_.slots_.resize(node.slots);
+          return false;
+        }
+        at = (at + 1) & (size - 1);
+      }
       slots[at] = MemberSlot{tag, m + 1};
     }
+    return true;
   }
 
   CommandTree& tree_;
@@ -378,19 +402,40 @@ const NodeMember* CommandTree::find(const TreeNode& node, std::string_view key,
                                     std::uint64_t hash) const {
   const std::uint32_t tag = memberTag(hash, key.size());
   if (node.slotCount != 0) {
-    const std::uint32_t mask = node.slotCount - 1;
     const MemberSlot* slots = slots_.data() + node.slots;
-    for (std::uint32_t at = tag & mask;; at = (at + 1) & mask) {
+    if ((node.slotCount & kSortedSlots) != 0) return findSorted(slots, node.slotCount, key);
+    const std::uint32_t mask = node.slotCount - 1;
+    std::uint32_t at = tag & mask;
+    for (std::uint32_t probes = 0; probes < kMaxProbes; ++probes, at = (at + 1) & mask) {
       if (slots[at].member == 0) return nullptr;
       if (slots[at].tag != tag) continue;
       const NodeMember& found = member(slots[at].member - 1);
       if (keyOf(found) == key) return &found;
     }
+    return nullptr;
   }
   // The tags first: a key's bytes are read only when its tag matches.
   for (std::uint32_t m = node.members; m < node.members + node.memberCount; ++m) {
     const NodeMember& found = member(m);
     if (found.tag == tag && keyOf(found) == key) return &found;
+  }
+  return nullptr;
+}
+
+const NodeMember* CommandTree::findSorted(const MemberSlot* slots, std::uint32_t slotCount,
+                                          std::string_view key) const {
+  std::uint32_t low = 0;
+  std::uint32_t high = slotCount & ~kSortedSlots;
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const NodeMember& found = member(slots[middle].member - 1);
+    const std::string_view at = keyOf(found);
+    if (at == key) return &found;
+    if (at < key) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
   return nullptr;
 }

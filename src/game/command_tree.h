@@ -18,6 +18,7 @@
 
 #include <json/value.h>
 
+#include "game/hash_key.h"
 #include "vars/condition.h"
 
 namespace thicket {
@@ -113,7 +114,9 @@ struct TreeNode {
   std::uint32_t overlays;  // the cell of its first overlay
   std::uint32_t overlayCount;
   std::uint32_t slots;  // the first of its hash table in the tree's slots
-  std::uint32_t slotCount;  // a power of two, or 0 for a node read in order
+  // A power of two, or 0 for a node read in order, or kSortedSlots and the
+  // member count for a node searched in a sorted list of its members.
+  std::uint32_t slotCount;
   std::uint32_t start;      // where the object stands in the file
   TreeValue fallback;       // the default, the member under "", or none
 };
@@ -125,8 +128,9 @@ struct MemberSlot {
   std::uint32_t member;  // its number + 1, or 0 for an empty slot
 };
 
-// The hash that member tables are built and searched with.
-std::uint64_t hashKey(std::string_view key);
+// A node's slots hold its members sorted by key (game/hash_key.h: a node
+// whose keys would not stay within kMaxProbes slots of home).
+constexpr std::uint32_t kSortedSlots = 0x80000000u;
 
 // Nodes with at least this many members get a hash table.
 constexpr std::uint32_t kHashedMembers = 16;
@@ -214,7 +218,9 @@ class CommandTree {
   Condition conditionOf(const NodeOverlay& overlay) const;
 
   // The member of node under key, whose hash is hashKey(key), or null. A
-  // missing, null or reserved key has none.
+  // missing, null or reserved key has none. It reads at most kMaxProbes
+  // slots, or about log2 of the members in a sorted node, or the members of
+  // a node of fewer than kHashedMembers: bounded whatever the keys.
   const NodeMember* find(const TreeNode& node, std::string_view key, std::uint64_t hash) const;
 
   // Asks the processor for the memory that a search of the node at index
@@ -228,7 +234,7 @@ class CommandTree {
   // The same for the slot of node's hash table, if it has one, where find
   // starts for a key of that hash.
   void prefetchSlot(const TreeNode& node, std::uint64_t hash) const {
-    if (node.slotCount != 0) {
+    if (node.slotCount != 0 && (node.slotCount & kSortedSlots) == 0) {
       __builtin_prefetch(slots_.data() + node.slots + (hash & (node.slotCount - 1)));
     }
   }
@@ -279,6 +285,9 @@ class CommandTree {
   }
   const char* cellBytes() const { return reinterpret_cast<const char*>(cells_.data()); }
   const Json::Value* cellSource(std::uint32_t index) const;
+  // find in the sorted slots of a node.
+  const NodeMember* findSorted(const MemberSlot* slots, std::uint32_t slotCount,
+                               std::string_view key) const;
 
   std::vector<TreeCell> cells_;
   std::vector<MemberSlot> slots_;

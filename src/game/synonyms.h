@@ -4,10 +4,12 @@
 #define GAME_SYNONYMS_H_
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <json/value.h>
@@ -15,15 +17,15 @@
 namespace thicket {
 
 // Substitute word to canonical word, both lower case. Filled once while
-// loading and only read afterwards. Read and walked as a map; matching,
-// which looks up every typed word, searches a table of hashes beside it,
-// where a word with no entry costs one slot, mostly empty.
+// loading and only read afterwards. Walked in the order in which the
+// substitutes first came; matching, which looks up every typed word, searches
+// a table of hashes beside the entries, where a word with no entry costs one
+// slot, mostly empty, and never more than kMaxProbes (game/hash_key.h).
 class SynonymTable {
  public:
-  using Map = std::unordered_map<std::string, std::string>;
-  using value_type = Map::value_type;
-  using iterator = Map::const_iterator;
-  using const_iterator = Map::const_iterator;
+  using value_type = std::pair<std::string, std::string>;
+  using iterator = std::deque<value_type>::const_iterator;
+  using const_iterator = std::deque<value_type>::const_iterator;
 
   SynonymTable() = default;
   SynonymTable(std::initializer_list<value_type> entries);
@@ -42,15 +44,16 @@ class SynonymTable {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
 
-  const_iterator find(const std::string& substitute) const { return map_.find(substitute); }
-  const_iterator begin() const { return map_.begin(); }
-  const_iterator end() const { return map_.end(); }
-  std::size_t size() const { return map_.size(); }
-  bool empty() const { return map_.empty(); }
+  const_iterator find(const std::string& substitute) const;
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
   void clear();
 
-  bool operator==(const SynonymTable& other) const { return map_ == other.map_; }
-  bool operator!=(const SynonymTable& other) const { return map_ != other.map_; }
+  // The same substitutes with the same words, in any order.
+  bool operator==(const SynonymTable& other) const;
+  bool operator!=(const SynonymTable& other) const { return !(*this == other); }
 
  private:
   // A slot of the hash table: an entry and the low bits of its hash.
@@ -59,14 +62,23 @@ class SynonymTable {
     std::uint32_t entry;  // its number in entries_ + 1, or 0 for an empty slot
   };
 
-  // Adds entry, new in the map, to the hash table.
-  void index(const value_type& entry);
-  // Writes entries_[entry] into a free slot.
-  void place(std::uint32_t entry);
+  // The number + 1 of substitute's entry, whose hash is hash, or 0.
+  std::uint32_t entryOf(std::string_view substitute, std::uint64_t hash) const;
+  // Adds the last entry of entries_, new, to the search.
+  void index();
+  // Places every entry again in a table of size slots, or twice, four times
+  // ... as many up to most; past most, gives the slots up for sorted_.
+  void rebuild(std::size_t size, std::size_t most);
+  // Writes entries_[entry], whose hash is hash, into a free slot fewer than
+  // kMaxProbes slots from its home; false when there is none.
+  bool place(std::uint32_t entry, std::uint32_t hash);
 
-  Map map_;
-  std::vector<const value_type*> entries_;  // the map's entries, which never move
-  std::vector<Slot> slots_;                 // a power of two of them, at most half full
+  std::deque<value_type> entries_;  // in the order they came; they never move
+  std::vector<Slot> slots_;         // a power of two of them, at most half full
+  // Once a table could not keep its keys near home (keys aimed at a known
+  // hash): the entries by substitute, and no slots.
+  std::map<std::string_view, std::uint32_t> sorted_;
+  bool useSorted_ = false;
 };
 
 // Loading errors of the "synonyms" member, shown to the player as they stand.

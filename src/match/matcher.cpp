@@ -100,6 +100,10 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
   const VariantList& variants = scratch_.variants;
   expanded->clear();
   expanded->reserve(count + 1);
+  // Every search of a node is charged, found or not, when the step ends: it
+  // reads at most kMaxProbes slots (or a sorted node's few), whatever the
+  // keys, and a step makes at most kMaxCandidates of them a variant.
+  std::uint64_t searches = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Candidate& record = list[i];
     if (record.value.isNode()) {
@@ -110,6 +114,7 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
         const std::string& variant = variants[v];
         TreeValue child = node.fallback;
         if (!variant.empty()) {
+          ++searches;
           const NodeMember* member = tree_.find(node, variant, hashOf(v));
           if (member == nullptr) continue;
           child = member->value;
@@ -123,6 +128,7 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
     expanded->push_back(record);
     budget_.charge(1);
   }
+  budget_.charge(searches);
   return true;
 }
 
@@ -211,6 +217,7 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   // would only carry the list over as it is.
   for (std::size_t i = 0; i < words.size() && !budget.exhausted(); ++i) {
     buildVariantsInto(synonyms, words[i], scratch.wordHashes[i], &scratch.variants);
+    budget.charge(1);  // the search of the synonyms
     scratch.hashes.assign(1, scratch.wordHashes[i]);
     step(static_cast<std::uint32_t>(i + 1));
   }
