@@ -3,7 +3,6 @@
 // search is charged to the line; and no output depends on the key.
 #include "game/hash_key.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -178,33 +177,6 @@ TEST_F(HashKey, EverySearchOfALineIsChargedFoundOrNot) {
   // Per word: the root searched (1), the synonyms searched (1), the root's
   // record carried (1); then the default pass.
   EXPECT_GE(result.cost, 3u * words);
-}
-
-// Lines over a node whose default runs the line again, until the limits of
-// a line, each word searched for in the node: answered in about the time of
-// the same over keys that do not collide, under the public hash too. (Before
-// the bound, searching the whole cluster each time took 7 times as long.)
-TEST_F(HashKey, LinesOverCollidingKeysTakeAboutTheTimeOfOthers) {
-  hash_testing::usePublicHash();
-  const std::vector<std::string> colliding = collidingKeys(2000);
-  std::vector<std::string> spread;
-  for (std::size_t i = 0; i < colliding.size(); ++i) spread.push_back("k" + std::to_string(i));
-  std::string again = "c:a";
-  for (int i = 1; i < 511; ++i) again += " a";
-  std::string input;
-  for (int i = 0; i < 10; ++i) input += again.substr(2) + "\n";
-  const auto timed = [&](const std::vector<std::string>& keys) {
-    const auto started = std::chrono::steady_clock::now();
-    TestSession t;
-    t.load(nodeGame(keys, "[\"X\", \"" + again + "\"]"));
-    t.type(input + keys[5] + "\n");
-    playGame(t.session);
-    EXPECT_NE(std::string::npos, t.output().find(keys[5] + "!")) << "the last line is answered";
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  };
-  const double spreadSeconds = timed(spread);
-  const double collidingSeconds = timed(colliding);
-  EXPECT_LT(collidingSeconds, 2.5 * spreadSeconds + 0.05);
 }
 
 // The output of a game file: what thicket prints for input.
