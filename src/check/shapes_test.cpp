@@ -323,7 +323,8 @@ TEST_F(Shapes, EveryMoveOfManyRoomsIsExamined) {
   EXPECT_NE(std::string::npos, run.lastLine.find("starts a loop through the c: directive at"))
       << run.lastLine;
   std::printf("  peak memory %ld kB\n", run.peakKb);
-  EXPECT_LT(run.peakKb, 256 * kMiB);
+  // Under the sanitizers, three times what the optimized build takes.
+  EXPECT_LT(run.peakKb, 1024 * kMiB);
 }
 
 // One long text met by many findings or moves: each finding quotes its head
