@@ -138,21 +138,8 @@ std::uint32_t SynonymTable::entryOf(std::string_view substitute, std::uint64_t h
 }
 
 const std::string* SynonymTable::wordOf(std::string_view substitute, std::uint64_t hash) const {
-  if (useSorted_) {
-    const std::uint32_t entry = entryOf(substitute, hash);
-    return entry == 0 ? nullptr : &entries_[entry - 1].second;
-  }
-  if (slots_.empty()) return nullptr;
-  const std::uint32_t low = static_cast<std::uint32_t>(hash);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = low & mask;
-  for (std::uint32_t probes = 0; probes < kMaxProbes && slots_[at].entry != 0;
-       ++probes, at = (at + 1) & mask) {
-    if (slots_[at].hash != low) continue;
-    const value_type& entry = entries_[slots_[at].entry - 1];
-    if (entry.first == substitute) return &entry.second;
-  }
-  return nullptr;
+  const std::uint32_t entry = entryOf(substitute, hash);
+  return entry == 0 ? nullptr : &entries_[entry - 1].second;
 }
 
 bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err) {
