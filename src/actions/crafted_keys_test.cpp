@@ -28,6 +28,18 @@ class HashKey : public ::testing::Test {
   void TearDown() override { hash_testing::useProcessKey(); }
 };
 
+// The key after key among keys of its size in a to z: "aaz" after "aay",
+// "aba" after "aaz".
+void nextKey(std::string& key) {
+  for (std::size_t i = key.size(); i-- > 0;) {
+    if (key[i] != 'z') {
+      ++key[i];
+      return;
+    }
+    key[i] = 'a';
+  }
+}
+
 // count keys of 6 letters whose public hashes agree in their low bits
 // (those of the largest table the builders try for count keys) with the
 // hash of "a", and in their size: every one lands on the slot of "a".
@@ -40,13 +52,7 @@ std::vector<std::string> collidingKeys(std::size_t count) {
   std::string key = "aaaaaa";
   while (keys.size() < count) {
     if ((hash_testing::publicHash(key) & mask) == target) keys.push_back(key);
-    for (std::size_t i = key.size(); i-- > 0;) {
-      if (key[i] != 'z') {
-        ++key[i];
-        break;
-      }
-      key[i] = 'a';
-    }
+    nextKey(key);
   }
   return keys;
 }
@@ -119,13 +125,7 @@ TEST_F(HashKey, ATableKeepsEveryKeyWithinTheProbesOfASearch) {
   const std::uint64_t target = hash_testing::publicHash("a") & 63;
   for (std::string key = "aaaa"; keys.size() < 300;) {
     if ((hash_testing::publicHash(key) & 63) == target) keys.push_back(key);
-    for (std::size_t i = key.size(); i-- > 0;) {
-      if (key[i] != 'z') {
-        ++key[i];
-        break;
-      }
-      key[i] = 'a';
-    }
+    nextKey(key);
   }
   Game game;
   std::string error;

@@ -33,7 +33,7 @@ namespace hash_testing {
 void useProcessKey();
 // The keyed hash under the given key.
 void useKey(std::uint64_t k0, std::uint64_t k1);
-// The public hash of thicket 1.x and earlier (FNV-1a and a final mix),
+// The public hash that thicket used before (FNV-1a and a final mix),
 // whose collisions anyone can craft.
 void usePublicHash();
 // That public hash, whatever hashKey computes.
