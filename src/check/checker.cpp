@@ -24,7 +24,7 @@ std::vector<Finding> checkGame(const std::string& text, const Json::Value& docum
         checkDirectives, checkActionObjects, checkWideLayout, checkUnpairedPercent, checkConditionForms,
         checkSynonyms, checkVariables, checkTestedValues, checkStates, checkCommandLoops,
         checkCommandCycles, checkSubstituteKeys, checkNearTestedValues,
-        checkCommandsBeforeSets}) {
+        checkCommandsBeforeSets, checkCommandWords}) {
     check(facts, report);
   }
   return report.findings();

@@ -274,24 +274,26 @@ TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
   struct Case {
     const char* what;
     std::string game;
+    int status;
     std::size_t lines;
     const char* lastCode;
     long peakKb;
   };
   const Case kCases[] = {
       {"2,000 long c: lines against a deep chain",
-       "{\"synonyms\": [], \"start\": [" + lines + "], \"game\": " + chain + "}", 1,
+       "{\"synonyms\": [], \"start\": [" + lines + "], \"game\": " + chain + "}", 0, 1,
        "[check-limit]", 256 * kMiB},
+      // Cut as a typed line is, its one word is no key.
       {"a c: line of 50 MB",
        "{\"synonyms\": [], \"start\": \"c:" + std::string(50 << 20, 'b') +
            "\", \"game\": {\"b\": \"x\"}}",
-       0, "", 512 * kMiB},
+       2, 1, "[unknown-command-word]", 512 * kMiB},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const CheckRun run = check(write(c.game));
     EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.lines, run.outLines);
     EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine;
     std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);
