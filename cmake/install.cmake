@@ -195,6 +195,11 @@ if(BUILD_TESTING)
       # Through thicket-test, which names the first line that differs.
       add_test(NAME ${testName}
         COMMAND thicket-test ${game} ${dir}/${name}.walkthrough)
+      if(name STREQUAL "pitfalls")
+        # Its runaway is told after the pass, and is what the example shows.
+        set_tests_properties(${testName} PROPERTIES PASS_REGULAR_EXPRESSION
+          "^PASS [^\n]*\nrunaway: 100 nested commands at \"echo\"")
+      endif()
       # Every state searched, the game won by its goal: no soft-lock, no
       # runaway, no goal missed. pitfalls shows a runaway on purpose.
       if(NOT name STREQUAL "pitfalls")

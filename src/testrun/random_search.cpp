@@ -351,7 +351,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
                     std::to_string(seen->lines) + " (" + path + ")\n";
     reached.push_back(EndingReached{value, seen->lines, seen->walkthrough});
   }
-  exploration.reportPlays(report, "random-", reached);
+  exploration.reportPlays(report, "random-", reached, false);
   if (goals) report->text += trail.report(exploration, report);
   exploration.reportRunaways(report, "random-", runaways);
 }

@@ -899,9 +899,11 @@ void exploreAll(Exploration& exploration, ExploreReport* report) {
                                 search.valueBytesCopied()};
   report->text += search.summary() + vocabularyNotes(exploration.vocabulary);
   const std::vector<std::uint32_t> ends = search.endings();
-  // A search cut short says only what it did not reach.
+  // A search cut short says only what it did not reach; a whole one that
+  // reaches no ending has found a game that cannot end but by its input.
   if (ends.empty()) {
     report->text += search.whole() ? "ending: none reachable\n" : "ending: none reached\n";
+    if (search.whole()) report->problems = true;
   }
   std::size_t number = 0;
   std::vector<EndingReached> reached;
@@ -915,7 +917,7 @@ void exploreAll(Exploration& exploration, ExploreReport* report) {
                     std::to_string(search.depthAt(id)) + " (" + path + ")\n";
     if (exploration.isGoalEnding(ending)) wins.push_back(id);
   }
-  exploration.reportPlays(report, "", reached);
+  exploration.reportPlays(report, "", reached, search.whole());
   const bool goals = exploration.hasGoals();
   report->text += softLockLines(exploration, search, goals ? wins : ends, goals, report);
   exploration.reportRunaways(report, "", search.runaways());

@@ -85,6 +85,60 @@ TEST(ThicketTest, ExplorationWritesTheWalkthroughsItNames) {
   EXPECT_EQ("spin\n", readAll(written));
 }
 
+TEST(ThicketTest, NoFailureIsSilent) {
+  Scratch scratch;
+  const auto write = [&](const char* name, const char* text) {
+    std::ofstream(scratch.dir / name) << text;
+    return (scratch.dir / name).string();
+  };
+  std::string out;
+  std::string err;
+
+  // A runaway blessed into its transcript passes, and is still told.
+  const std::string loop = write("loop.json", R"({"synonyms": [], "start": "s:room=hall",
+      "game": {"sleep": "c:wait", "wait": "Time passes.", "": "Eh?",
+               "*status*": {"*if*": "room=hall", "wait": ["You wait.", "c:sleep"]}}})");
+  const std::string walk = write("loop.walkthrough", "wait\nsleep\n");
+  EXPECT_EQ(1, run({"--bless", loop, walk}, &out, &err)) << err;
+  EXPECT_EQ(1, run({loop, walk}, &out, &err)) << err;
+  EXPECT_EQ("PASS " + walk + "\nrunaway: 100 nested commands at \"wait\", " + walk +
+                " line 1\nrunaway: 100 nested commands at \"sleep\", " + walk + " line 2\n",
+            out);
+
+  // A whole search that reaches no ending fails; random runs that miss a
+  // goal that an ending holds cannot tell, and do not.
+  const std::string endless = write("endless.json", R"({"synonyms": [],
+      "game": {"wait": "Time passes.", "": "Eh?"}})");
+  EXPECT_EQ(1, run({"--explore-all", "--out", scratch.dir.string(), endless}, &out, &err));
+  EXPECT_NE(std::string::npos, out.find("ending: none reachable\n")) << out;
+  const std::string far = write("far.json", R"({"synonyms": [], "start": "s:n=0",
+      "game": {"": "Eh?", "*status*": [{"*if*": "n=0", "go": "s:n=1"},
+      {"*if*": "n=1", "go": "s:n=2"}, {"*if*": "n=2", "go": "s:n=3"},
+      {"*if*": "n=3", "go": "e:You won."}]}})");
+  EXPECT_EQ(0, run({"--explore", "1", "--steps", "2", "--goal", "won", "--out",
+                    scratch.dir.string(), far},
+                   &out, &err))
+      << out;
+  EXPECT_NE(std::string::npos,
+            out.find("goal: \"won\" not reached, which a search that is not whole cannot tell"
+                     " from never; --explore-all searches every state\n"))
+      << out;
+  EXPECT_EQ(1, run({"--explore", "1", "--goal", "lost", "--out", scratch.dir.string(), far},
+                   &out, &err));
+  EXPECT_NE(std::string::npos, out.find("goal: \"lost\" is held by no ending")) << out;
+
+  // A missing --out folder is made; one that cannot be is refused before
+  // any search.
+  EXPECT_EQ(0, run({"--explore-all", "--out", (scratch.dir / "a/b").string(), far}, &out, &err));
+  EXPECT_TRUE(fs::exists(scratch.dir / "a/b/far.ending-1.walkthrough"));
+  EXPECT_EQ(2, run({"--explore-all", "--out", (scratch.dir / "far.json/x").string(), far}, &out,
+                   &err));
+  EXPECT_EQ("", out);
+  EXPECT_EQ("thicket-test: cannot make the folder " + (scratch.dir / "far.json/x").string() +
+                ": Not a directory\n",
+            err);
+}
+
 // The names in a folder, sorted, joined by spaces.
 std::string listing(const fs::path& dir) {
   std::vector<std::string> names;
