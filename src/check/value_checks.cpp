@@ -75,7 +75,9 @@ void checkVariables(const Facts& facts, Report& report) {
   std::map<std::string_view, std::size_t> readNames{{"remainder", kNoOffset}};
   for (const SetFact& set : facts.sets) setNames.emplace(set.name, set.offset);
   for (const VariableUse& use : facts.reads) readNames.emplace(use.name, use.offset);
-  // A name used one way and nearly spelt the other way is told with it.
+  // A name used one way and nearly spelt the other way is told with it. The
+  // message is made once the maps are gone: it keeps the name (a view into
+  // the facts) and its place.
   const auto didYouMean = [&report](const std::pair<const std::string_view, std::size_t>* near,
                                     const char* what) {
     if (near == nullptr) return std::string();
@@ -89,9 +91,9 @@ void checkVariables(const Facts& facts, Report& report) {
     if (setNames.count(use.name) != 0) continue;
     const auto* near = nearestName(setNames, use.name);
     report.add(Severity::kWarning, use.offset, use.path,
-               [&use, near, didYouMean] {
+               [&use, meant = didYouMean(near, "set")] {
                  return "the variable " + quoteText(use.name) +
-                        " is read, but no s: directive sets it" + didYouMean(near, "set");
+                        " is read, but no s: directive sets it" + meant;
                },
                "unset-variable");
     if (near != nullptr && near->second != kNoOffset) report.relate({near->second});
@@ -100,9 +102,9 @@ void checkVariables(const Facts& facts, Report& report) {
     if (readNames.count(set.name) != 0) continue;
     const auto* near = nearestName(readNames, set.name);
     report.add(Severity::kWarning, set.offset, set.path,
-               [&set, near, didYouMean] {
+               [&set, meant = didYouMean(near, "read")] {
                  return "the variable " + quoteText(set.name) + " is set, but nothing reads it" +
-                        didYouMean(near, "read");
+                        meant;
                },
                "unread-variable");
     if (near != nullptr && near->second != kNoOffset) report.relate({near->second});

@@ -392,6 +392,36 @@ const Session kSessions[] = {
            range(2, 26, 40) + R"(, "newText": "\"s:door=shut\""}]}}}]})"}},
      }),
      -1},
+    // A misspelt variable: the fix respells it where it stands, in a
+    // reference, a condition or an s:.
+    {"RespellVariable",
+     {{request(1, "initialize", R"({"capabilities": {}})"), {R"({"id": 1})"}},
+      {notification("initialized", "{}"), {}},
+      {opened(R"({"synonyms": [], "start": "s:lamp=lit", "game": {
+  "look": "%lmap% and %a%lmap%",
+  "*status*": {"*if*": "lmap=lit", "wave": "s:colour=red", "paint": "%color%"}
+}}
+)"),
+       // What is wrong leads, the member it stands in after it.
+       {R"x({"method": "textDocument/publishDiagnostics", "params": {"diagnostics": [{"message":
+           "the variable \"lamp\" is set, but nothing reads it; did you mean \"lmap\", read at line 3, column 24? (start)"},
+           {}, {}, {}, {}, {}]}})x"}},
+      {request(2, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(1, 10, 10) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 2, "result": [{"kind": "quickfix", "edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(1, 10, 31) + R"(, "newText": "\"%lamp% and %a%lmap%\""}]}}}]})"}},
+      {request(3, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 24, 24) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 3, "result": [{"edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(2, 23, 33) + R"(, "newText": "\"lamp=lit\""}]}}}]})"}},
+      {request(4, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 44, 44) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 4, "result": [{"edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(2, 43, 57) + R"(, "newText": "\"s:color=red\""}]}}}]})"}}},
+     -1},
 };
 
 void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
