@@ -71,11 +71,14 @@ void Watcher::textPrinting(const ActionRef& ran, std::string_view text,
   pausing = kindOf(ran) == ItemKind::kPause;
 }
 
-void PlayLog::tell(std::size_t begin, std::size_t end, PlayObserver& coverage) const {
+void PlayLog::tell(std::size_t begin, std::size_t end, Coverage& coverage) const {
   for (std::size_t i = begin; i < end; ++i) {
     const std::uint32_t entry = entries_[i];
     if ((entry & 3) == 0) {
       coverage.actionRun(ActionRef(tree_, entry >> 2));
+    } else if ((entry & 3) == kRepeated) {
+      const std::uint32_t times = entries_[++i];
+      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (times & 1) != 0, times >> 1);
     } else {
       coverage.overlayTested(OverlayRef(tree_, entry >> 2), (entry & 3) == kActive);
     }

@@ -119,17 +119,23 @@ class PlayLog : public PlayObserver {
   void overlayTested(const OverlayRef& overlay, bool active) override {
     entries_.push_back(overlay.index() << 2 | (active ? kActive : kInactive));
   }
+  // The same, times times.
+  void overlayTested(const OverlayRef& overlay, bool active, std::uint32_t times) {
+    entries_.push_back(overlay.index() << 2 | kRepeated);
+    entries_.push_back(times << 1 | (active ? 1 : 0));
+  }
   void boundReached(Bound) override {}
 
   // Where the next entry goes: a play's entries lie between two of these.
   std::size_t size() const { return entries_.size(); }
   // Tells coverage what the entries from begin to end ran.
-  void tell(std::size_t begin, std::size_t end, PlayObserver& coverage) const;
+  void tell(std::size_t begin, std::size_t end, Coverage& coverage) const;
   void clear() { entries_.clear(); }
 
  private:
   static constexpr std::uint32_t kActive = 1;
   static constexpr std::uint32_t kInactive = 2;
+  static constexpr std::uint32_t kRepeated = 3;  // the next entry: how often, and the result
   const CommandTree& tree_;
   std::vector<std::uint32_t> entries_;  // a number, shifted, and what it is
 };
