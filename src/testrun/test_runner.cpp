@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,8 @@ constexpr char kUsage[] =
     "  --max-lines N     lines tried at most in all (default 10000000)\n"
     "  --max-memory SIZE bytes of the search held at most, as 512M or 2G\n"
     "                    (default 1G)\n"
+    "  --jobs N          threads that explore at once (default: the cores\n"
+    "                    available); the report is the same whatever N\n"
     "  --out DIR         where exploration writes walkthroughs (default .)\n"
     "  --goal TEXT       with exploration, an ending whose e: text or path holds TEXT\n"
     "                    wins; repeatable\n"
@@ -191,6 +195,19 @@ std::string transcriptPath(const std::string& walkthrough) {
     return walkthrough.substr(0, walkthrough.size() - suffix.size()) + kTranscriptSuffix;
   }
   return walkthrough + kTranscriptSuffix;
+}
+
+// Threads that exploration runs at most.
+constexpr std::uint64_t kMaxJobs = 256;
+
+// The cores this process may run on, as nproc counts them.
+unsigned availableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // A count given to an option: decimal digits only, at most 18 of them.
@@ -336,6 +353,7 @@ struct Arguments {
 // Reads the arguments; on a mistake returns false with the reason in *err.
 bool parseArguments(int argc, const char* const* argv, Arguments* args, std::string* err) {
   bool onlyFiles = false;
+  args->explore.jobs = std::min<unsigned>(availableCores(), kMaxJobs);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -361,7 +379,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
                arg == "--max-states" || arg == "--max-lines" || arg == "--max-memory" ||
-               arg == "--out" || arg == "--goal") {
+               arg == "--out" || arg == "--goal" || arg == "--jobs") {
       if (i + 1 >= argc) {
         *err = arg + " needs a value";
         return false;
@@ -393,6 +411,12 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
                escapeForDisplay(value) + "'";
         return false;
       }
+      if (arg == "--jobs" && (count == 0 || count > kMaxJobs)) {
+        *err = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+               escapeForDisplay(value) + "'";
+        return false;
+      }
+      if (arg == "--jobs") args->explore.jobs = static_cast<unsigned>(count);
       if (arg == "--explore") args->explore.runs = count;
       if (arg == "--steps") args->explore.steps = count;
       if (arg == "--seed") args->explore.seed = count;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,6 +312,69 @@ TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
             err);
 }
 
+// The files a folder holds, by name, with their bytes.
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files.emplace(entry.path().filename().string(), readAll(entry.path()));
+  }
+  return files;
+}
+
+TEST(ThicketTest, ExplorationOnTwoJobsReportsAndWritesWhatOneDoes) {
+  // Whole and cut short by each bound, with goals, hits and output checks:
+  // the Lighthouse, and a game of nine rooms searched in part.
+  struct Case {
+    const char* game;
+    std::vector<std::vector<std::string>> explorations;
+  };
+  const Case kCases[] = {
+      {"examples/lighthouse.json",
+       {{"--explore", "3000"},
+        {"--explore", "500", "--steps", "60", "--goal", "light", "--hits"},
+        {"--explore", "300", "--steps", "100000", "--max-memory", "64K"},
+        {"--explore-all", "--hits"},
+        {"--explore-all", "--goal", "light"},
+        {"--explore-all", "--max-states", "50"},
+        {"--explore-all", "--max-lines", "2000"},
+        {"--explore-all", "--max-memory", "40K"}}},
+      {"bench/explore_rooms.json",
+       {{"--explore", "1000", "--goal", "beacon", "--hits"},
+        {"--explore-all", "--max-states", "2500", "--hits"},
+        {"--explore-all", "--max-lines", "30000", "--goal", "beacon"},
+        {"--explore-all", "--max-memory", "600K"}}},
+  };
+  for (const Case& c : kCases) {
+    for (const std::vector<std::string>& exploration : c.explorations) {
+      std::string shown = c.game;
+      for (const std::string& arg : exploration) shown += " " + arg;
+      SCOPED_TRACE(shown);
+      Scratch scratch;
+      std::string reports[2];
+      std::map<std::string, std::string> written[2];
+      for (int jobs = 1; jobs <= 2; ++jobs) {
+        const fs::path out = scratch.dir / std::to_string(jobs);
+        fs::create_directories(out);
+        std::vector<std::string> args = exploration;
+        args.insert(args.end(), {"--jobs", std::to_string(jobs), "--out", out.string(),
+                                 THICKET_SOURCE_DIR "/" + std::string(c.game)});
+        std::string err;
+        EXPECT_GE(1, run(args, &reports[jobs - 1], &err)) << err;
+        EXPECT_EQ("", err);
+        // The reports name the folders, which differ.
+        std::string& report = reports[jobs - 1];
+        for (std::size_t at; (at = report.find(out.string())) != std::string::npos;) {
+          report.replace(at, out.string().size(), "OUT");
+        }
+        written[jobs - 1] = filesIn(out);
+      }
+      EXPECT_EQ(reports[0], reports[1]);
+      EXPECT_EQ(written[0], written[1]);
+      EXPECT_FALSE(written[0].empty()) << reports[0];
+    }
+  }
+}
+
 TEST(ThicketTest, ExplorationRefusesAFifoAmongTheEndingsFoundBefore) {
   // Read back as an ending found before, then written as one: neither waits.
   const std::vector<std::string> kExplorations[] = {{"--explore-all"}, {"--explore", "5"}};
@@ -398,6 +462,9 @@ TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
        "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
       {{"--steps", "100000000000", "game.json"},
        "thicket-test: --steps needs a number of at most 1000000000, not '100000000000'\n"},
+      {{"--jobs", "0", "game.json"}, "thicket-test: --jobs needs a number from 1 to 256, not '0'\n"},
+      {{"--jobs", "257", "game.json"},
+       "thicket-test: --jobs needs a number from 1 to 256, not '257'\n"},
   };
   for (const Case& c : kCases) {
     std::string out;
