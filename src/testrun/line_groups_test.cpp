@@ -116,7 +116,7 @@ TEST_F(LineGroupsTest, AGroupingSeenBeforeIsTheSameWhenRemembered) {
   }
 }
 
-TEST(LineGroups, AChoicePastTheCountedNodesReportsItsTestsAgain) {
+TEST_F(LineGroupsTest, AChoicePastTheCountedNodesReportsItsTestsAgain) {
   // "look" tests 13 overlays: 8192 ways, more nodes than are counted.
   constexpr int kOverlays = 13;
   std::string text = R"({"synonyms": [], "game": {"look": "Dim.", "*status*": [)";
