@@ -212,6 +212,7 @@ if(BUILD_TESTING)
         add_test(NAME ${testName}_explored
           COMMAND thicket-test --explore-all --max-memory 16M ${goalArgs} --out ${exploreDir}
             ${game})
+        set_tests_properties(${testName}_explored PROPERTIES LABELS e2e)
       endif()
     else()
       add_test(NAME ${testName}
@@ -220,6 +221,7 @@ if(BUILD_TESTING)
           -DWALKTHROUGH=${dir}/${name}.walkthrough -DTRANSCRIPT=${dir}/${name}.transcript
           -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
     endif()
+    set_tests_properties(${testName} PROPERTIES LABELS e2e)
   endforeach()
 
   # The guide's code blocks are the tested files, character for character.

@@ -193,7 +193,7 @@ TEST(CheckGame, FollowsMovesFromTheStart) {
   }
 }
 
-TEST(StateMap, DrawsEachValueAndEachMoveOnce) {
+TEST(CheckGame, DrawsEachValueAndEachMoveOnce) {
   const std::string game = R"({"synonyms":[],"start":"s:room=a",
     "game":{"go":{"b":"s:room=b"},"*status*":[
       {"*if*":"room=b","back":["s:room=a","s:room=a"]},{"*if*":"room=c","x":"y"}]},
@@ -335,7 +335,7 @@ TEST(CheckGame, NamesThePlacesThatMessagesSpeakOf) {
 
 namespace {
 
-TEST(CheckGameBytes, LoadsAsThicketDoesThenChecks) {
+TEST(CheckGame, LoadsAsThicketDoesThenChecks) {
   const std::string game = R"({"synonyms":[],"game":{"a":"x","a":"y"}})";
   const std::vector<Finding> findings = checkGameBytes(game);
   ASSERT_EQ(1u, findings.size());

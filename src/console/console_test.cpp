@@ -429,7 +429,7 @@ TEST(Console, APauseReadsOneLineFromTheSource) {
 
 }  // namespace
 
-TEST(CutTypedLine, StopsAtTheBufferAndAtANul) {
+TEST(Console, StopsAtTheBufferAndAtANul) {
   const std::string longLine(2000, 'x');
   EXPECT_EQ(cutTypedLine("take lamp"), "take lamp");
   EXPECT_EQ(cutTypedLine(longLine).size(), Console::kLineBufferSize - 1);

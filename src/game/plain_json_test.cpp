@@ -12,6 +12,7 @@
 #include "game/command_tree.h"
 #include "game/game.h"
 #include "game/game_file.h"
+#include "support/files.h"
 
 namespace thicket {
 
@@ -94,7 +95,7 @@ std::string game(const std::string& members) {
   return R"({"synonyms": [{"word": "take", "subs": ["grab"]}], )" + members + "}";
 }
 
-TEST(PlainGame, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
+TEST(PlainJson, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
   const struct {
     const char* what;
     std::string text;
@@ -231,11 +232,6 @@ TEST(PlainGame, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
   }
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::vector<fs::path> filesUnder(const fs::path& folder, bool jsonOnly) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -247,7 +243,7 @@ std::vector<fs::path> filesUnder(const fs::path& folder, bool jsonOnly) {
   return files;
 }
 
-TEST(PlainGame, LoadsEveryGameOfTheSourcesAsThroughADocument) {
+TEST(PlainJson, LoadsEveryGameOfTheSourcesAsThroughADocument) {
   const fs::path source = THICKET_SOURCE_DIR;
   std::vector<fs::path> files;
   for (const char* folder : {"examples", "docs", "tests", "editors"}) {
@@ -260,7 +256,7 @@ TEST(PlainGame, LoadsEveryGameOfTheSourcesAsThroughADocument) {
   std::size_t loads = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    const std::string text = fileText(path);
+    const std::string text = support::readFile(path);
     const bool read = expectSameLoads(text);
     if (path.parent_path() == source / "examples") {
       EXPECT_TRUE(read);
@@ -272,7 +268,7 @@ TEST(PlainGame, LoadsEveryGameOfTheSourcesAsThroughADocument) {
   EXPECT_GT(plain, loads * 3 / 4) << "most games are plain JSON";
 }
 
-TEST(PlainGame, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
+TEST(PlainJson, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
   std::size_t plain = 0;
   std::size_t files = 0;
   const fs::path corpus = JSON_TEST_SUITE;
@@ -282,7 +278,7 @@ TEST(PlainGame, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
   }
   for (const fs::path& path : filesUnder(corpus, true)) {
     SCOPED_TRACE(path.string());
-    const std::string text = fileText(path);
+    const std::string text = support::readFile(path);
     const bool valid = path.filename().string().rfind("y_", 0) == 0;
     expectSameLoads(text);
     const bool inGame = expectSameLoads(game(R"("game": {"a": )" + text + "}"));
@@ -296,7 +292,7 @@ TEST(PlainGame, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
   EXPECT_GT(plain, files * 3 / 4);
 }
 
-TEST(PlainDocument, ReadsMembersInTheOrderOfTheirLowerCasedKeys) {
+TEST(PlainJson, ReadsMembersInTheOrderOfTheirLowerCasedKeys) {
   const std::string text = R"({"b": 1, "A": [true, "x"], "": null, "ab": {}})";
   PlainDocument document;
   ASSERT_TRUE(document.read(text));

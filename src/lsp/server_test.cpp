@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A document longer than a game file may be gets one finding in place of
 // its text, which is not kept, until a whole new text comes.
-TEST(PublishTest, ADocumentPastTheSizeOfGameFiles) {
+TEST(ServerTest, ADocumentPastTheSizeOfGameFiles) {
   std::vector<Json::Value> sent;
   LspServer server([&](const Json::Value& message) { sent.push_back(message); });
   server.receive(request(1, "initialize", "{}"));
@@ -616,7 +616,7 @@ std::vector<Json::Value> findingsIn(const std::vector<Json::Value>& sent) {
 // While a check runs, requests are answered from the text they were sent
 // for; the changes that come meanwhile are checked once, at the last, and
 // the findings of the text that was being checked are never sent.
-TEST(WorkerTest, RequestsAreAnsweredWhileACheckRuns) {
+TEST(ServerTest, RequestsAreAnsweredWhileACheckRuns) {
   std::vector<Json::Value> sent;
   Gate gate;
   TestServer server(Checks::kOnAWorker, &sent,
@@ -670,7 +670,7 @@ TEST(WorkerTest, RequestsAreAnsweredWhileACheckRuns) {
 // A document closed and opened again while its first text is checked gets
 // the findings of its new text alone; a server ended during a check waits
 // for it.
-TEST(WorkerTest, ADocumentClosedWhileChecked) {
+TEST(ServerTest, ADocumentClosedWhileChecked) {
   std::vector<Json::Value> sent;
   Gate gate;
   TestServer server(Checks::kOnAWorker, &sent,

@@ -125,7 +125,7 @@ TEST_F(LineGroupsTest, AGroupingSeenBeforeIsTheSameWhenRemembered) {
   }
 }
 
-TEST(LineGroups, EveryGroupingTellsTheTestsOfItsChoicesWhateverWasRemembered) {
+TEST_F(LineGroupsTest, EveryGroupingTellsTheTestsOfItsChoicesWhateverWasRemembered) {
   // "look" tests 13 overlays: 8192 ways.
   constexpr int kOverlays = 13;
   std::string text = R"({"synonyms": [], "game": {"look": "Dim.", "*status*": [)";
