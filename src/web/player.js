@@ -214,10 +214,12 @@
   // of input.
   function readLine() {
     return new Promise((resolve) => {
-      if (!discarding) markPrompt();
       if (discarding) {
         resolve(null);
-      } else if (replayAt < replay.length) {
+        return;
+      }
+      markPrompt();
+      if (replayAt < replay.length) {
         deliver(replay[replayAt++], resolve, true);
       } else if (typedAhead.length > 0) {
         deliver(typedAhead.shift(), resolve);
@@ -599,7 +601,7 @@
   const kSampleRoom = 1.12;
 
   // The transcript's width in characters, from a probe of 100 of them (in
-  // the book style, of a sample of text); the engine folds new text to fit it.
+  // the book style, from the sample); the engine folds new text to fit it.
   function measureColumns() {
     const book = document.body.dataset.style === 'book';
     const probe = document.createElement('span');
