@@ -93,11 +93,12 @@ else()
 endif()
 install(FILES ${thicketChangelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The guides, with the map, the picture of Neovim and the schema for editors
-# that the guides link to.
+# The guides, with the map, the pictures of Neovim and of the web page and
+# the schema for editors that the guides link to.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.dot" PATTERN "*.schema.json"
-  PATTERN "neovim-diagnostic.png"
+  PATTERN "neovim-diagnostic.png" PATTERN "web-book-phone-light-title.png"
+  PATTERN "web-book-phone-light.png" PATTERN "web-terminal-phone-light.png"
   PATTERN "examples" EXCLUDE PATTERN "game-format.md" EXCLUDE)
 # The guide links to the bundled games in ../examples; installed, they sit
 # in examples/ beside the guide's own games, so its installed copy links there.
