@@ -41,7 +41,7 @@ std::vector<Finding> checkGameBytes(std::string_view bytes) {
   Game game;
   std::string message;
   if (!game.loadBytes(bytes, &message, Game::Text::kKeep)) return {loadErrorFinding(message)};
-  return checkGame(game.text(), game.document(), game.synonyms());
+  return checkGame(game.text(), game.json(), game.synonyms());
 }
 
 bool stateMap(const std::string& text, const Json::Value& document,

@@ -166,8 +166,8 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
     return console.reportErrorAndWait(message);
   }
   if (completes) {
-    terminal.editor->setVocabulary(gameVocabulary(game.document(), game.synonyms()));
-    game.dropDocument();
+    terminal.editor->setVocabulary(gameVocabulary(game.json(), game.synonyms()));
+    game.dropJson();
   }
   if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
   Session session(in, out, err, game);

@@ -190,16 +190,40 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
 
 namespace {
 
-bool prepareDocument(Json::Value* document, SynonymTable& synonyms, std::string* err) {
-  if (!document->isObject() && !document->isNull()) {
-    *err = kNotAnObject;
-    return false;
-  }
-  normalizeKeys(*document);
-  return loadSynonyms(*document, synonyms, err);
+bool isRoot(const Json::Value& document, std::string* err) {
+  if (document.isObject() || document.isNull()) return true;
+  *err = kNotAnObject;
+  return false;
 }
 
 }  // namespace
+
+bool loadDocument(std::string_view text, Document* document, SynonymTable& synonyms,
+                  std::string* err) {
+  synonyms.clear();
+  if (text.size() > kMaxGameFileBytes) {
+    document->clear();
+    *err = kErrorOpening;
+    return false;
+  }
+  Json::Value parsed;
+  const bool loaded =
+      withinMemory(&parsed, err, [&] {
+        if (!document->read(text)) {
+          // JsonCpp gives the message, or the document where the document's
+          // reader was unsure.
+          if (!parseGameText(text, &parsed, err) || !isRoot(parsed, err)) return false;
+          document->convert(parsed, text);
+          parsed = Json::Value();
+        }
+        return loadSynonyms(*document, synonyms, err);
+      });
+  if (!loaded) {
+    document->clear();
+    synonyms.clear();
+  }
+  return loaded;
+}
 
 bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err) {
@@ -208,8 +232,16 @@ bool loadGameText(std::string_view text, Json::Value* document,
     *err = kErrorOpening;
     return false;
   }
-  return parseGameText(text, document, err) &&
-         withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
+  return parseGameText(text, document, err) && withinMemory(document, err, [&] {
+           if (!isRoot(*document, err)) return false;
+           // The synonyms are read as from the one document.
+           Document converted;
+           converted.convert(*document, text);
+           if (!loadSynonyms(converted, synonyms, err)) return false;
+           converted.clear();
+           normalizeKeys(*document);
+           return true;
+         });
 }
 
 }  // namespace thicket

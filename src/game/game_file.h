@@ -14,6 +14,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "game/document.h"
 #include "game/synonyms.h"
 
 namespace thicket {
@@ -89,12 +90,23 @@ bool readGameText(const std::string& path, std::string* text);
 // kErrorOpening, and leaves *document null.
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
-// The loading sequence on text already read: parse, check the top level is
-// an object (or null), lower-case the keys and fill the synonym table. Text
+// The loading sequence on text already read, into the one document: read
+// the text (through JsonCpp where the document's reader leaves it, which
+// then gives the message of a syntax error), check the top level is an
+// object (or null) and fill the synonym table. text must outlive *document.
+// Text longer than kMaxGameFileBytes gives kErrorOpening, as a file that
+// long does. On failure returns false with the player's message in *err and
+// *document empty; running out of memory at any step gives kErrorOpening.
+// Programs load through Game (game/game.h), which calls this.
+bool loadDocument(std::string_view text, Document* document, SynonymTable& synonyms,
+                  std::string* err);
+
+// The same loading sequence through a JsonCpp document: parse, check the top
+// level is an object (or null), lower-case the keys and fill the synonym
+// table. Text
 // longer than kMaxGameFileBytes gives kErrorOpening, as a file that long
 // does. On failure returns false with the player's message in *err; running
 // out of memory at any step gives kErrorOpening and leaves *document null.
-// Programs load through Game (game/game.h), which calls this.
 bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err);
 

@@ -108,7 +108,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
     Game game;
     std::string err;
     ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
-    const Json::Value& document = game.document();
+    const Json::Value& document = game.json();
 
     // Exploration types these lines, and completion offers these words.
     const Vocabulary vocabulary = gatherVocabulary(document, game.synonyms());
