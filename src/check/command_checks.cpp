@@ -74,7 +74,7 @@ std::string conditionsText(const Facts& facts, std::size_t step) {
 
 void checkCommandLoops(const Facts& facts, Report& report) {
   if (facts.commands.empty()) return;
-  const CommandTree& tree = facts.tree;
+  const CommandTree& tree = *facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   MatchScratch scratch;
   // The lines are matched under a few assumed variables: of a node with
@@ -136,7 +136,7 @@ void checkCommandLoops(const Facts& facts, Report& report) {
 void checkCommandCycles(const Facts& facts, Report& report) {
   const std::vector<CommandFact>& commands = facts.commands;
   if (commands.size() < 2) return;
-  const CommandTree& tree = facts.tree;
+  const CommandTree& tree = *facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   std::unordered_map<std::size_t, std::size_t> commandAt;
   for (std::size_t i = 0; i < commands.size(); ++i) commandAt.emplace(commands[i].offset, i);

@@ -105,7 +105,7 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   // and columns, and the keys as they were written.
   const LineIndex lines(game.text());
   int status = 0;
-  for (const Finding& finding : checkGame(game.text(), game.json(), game.synonyms())) {
+  for (const Finding& finding : checkGame(game)) {
     if (finding.severity == Severity::kWarning) status = 2;
     if (!writeOut(out, formatFinding(path, &lines, finding), writeError)) break;
   }
@@ -126,7 +126,7 @@ int mapFile(const std::string& path, const std::string& variable, std::ostream& 
     return 1;
   }
   std::string dot;
-  if (!stateMap(game.text(), game.json(), game.synonyms(), variable, &dot)) {
+  if (!stateMap(game, variable, &dot)) {
     err << "thicket-check: " << escapeForDisplay(path)
         << ": no s: directive and no condition names the variable "
         << quoteText(variable) << "\n";

@@ -43,7 +43,7 @@ CheckResult runCheck(const CheckJob& job) {
   if (stale()) return drop();
   try {
     const Game& game = *result.game;
-    result.findings = check::checkGame(game.text(), game.json(), game.synonyms());
+    result.findings = check::checkGame(game);
   } catch (const std::exception& error) {
     // Out of memory, most likely: said where the findings would stand.
     result.game.reset();

@@ -135,7 +135,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
 
     // The checker warns of each shape that leaves an action out of reach.
     std::string warnings;
-    for (const check::Finding& finding : checkGame(game.text(), document, game.synonyms())) {
+    for (const check::Finding& finding : checkGame(game)) {
       // Most of these games read v only where an overlay can hold.
       if (finding.severity == check::Severity::kWarning && finding.code != "unread-variable") {
         warnings += finding.code + " ";
