@@ -113,7 +113,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
     // Exploration types these lines, and completion offers these words.
     const Vocabulary vocabulary = gatherVocabulary(document, game.synonyms());
     EXPECT_EQ(c.lines, joined(vocabulary.commands, "|"));
-    EXPECT_EQ(c.words, joined(gameVocabulary(document, game.synonyms()), " "));
+    EXPECT_EQ(c.words, joined(gameVocabulary(game.document(), game.synonyms()), " "));
 
     // Played, the lines reach every action that coverage lists, and only those.
     std::string typed;
