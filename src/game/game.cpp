@@ -9,37 +9,53 @@
 namespace thicket {
 
 bool Game::load(const std::string& path, std::string* err, Text text) {
+  LoadError error;
+  const bool loaded = load(path, &error, text);
+  if (!loaded) *err = std::move(error.message);
+  return loaded;
+}
+
+bool Game::load(const std::string& path, LoadError* error, Text text) {
   clear();
+  *error = LoadError();
   if (!readGameText(path, &text_)) {
-    *err = kErrorOpening;
+    error->message = kErrorOpening;
     return false;
   }
-  return loadText(err, text);
+  return loadText(error, text);
 }
 
 bool Game::loadBytes(std::string_view bytes, std::string* err, Text text) {
+  LoadError error;
+  const bool loaded = loadBytes(bytes, &error, text);
+  if (!loaded) *err = std::move(error.message);
+  return loaded;
+}
+
+bool Game::loadBytes(std::string_view bytes, LoadError* error, Text text) {
   clear();
+  *error = LoadError();
   if (bytes.size() > kMaxGameFileBytes) {
-    *err = kErrorOpening;
+    error->message = kErrorOpening;
     return false;
   }
   try {
     text_.assign(bytes);
   } catch (const std::exception&) {
-    *err = kErrorOpening;
+    error->message = kErrorOpening;
     return false;
   }
-  return loadText(err, text);
+  return loadText(error, text);
 }
 
-bool Game::loadText(std::string* err, Text text) {
-  if (!loadDocument(text_, &document_, synonyms_, err)) {
+bool Game::loadText(LoadError* error, Text text) {
+  if (!loadDocument(text_, &document_, synonyms_, error)) {
     clear();
     return false;
   }
   if (text == Text::kKeep) {
     SynonymTable synonyms;
-    if (!loadGameText(text_, &json_, synonyms, err)) {
+    if (!loadGameText(text_, &json_, synonyms, &error->message)) {
       clear();
       return false;
     }

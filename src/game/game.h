@@ -11,6 +11,7 @@
 
 #include "game/command_tree.h"
 #include "game/document.h"
+#include "game/game_file.h"
 #include "game/synonyms.h"
 
 namespace thicket {
@@ -32,10 +33,13 @@ class Game {
   // kLoadingMessages; a syntax error starts with kSyntaxErrorPrefix), and the
   // game is left empty.
   bool load(const std::string& path, std::string* err, Text text = Text::kDrop);
+  // The same, with the place of a syntax error.
+  bool load(const std::string& path, LoadError* error, Text text = Text::kDrop);
 
   // The same on the bytes of a game file, which need not outlive the call.
   // More than kMaxGameFileBytes are refused as a file that long is.
   bool loadBytes(std::string_view bytes, std::string* err, Text text = Text::kDrop);
+  bool loadBytes(std::string_view bytes, LoadError* error, Text text = Text::kDrop);
 
   // The compiled game. The tree of no game until a load succeeds.
   const CommandTree& tree() const { return tree_; }
@@ -56,7 +60,7 @@ class Game {
  private:
   void clear();
   // Reads text_ and compiles it, keeping a JsonCpp document as text says.
-  bool loadText(std::string* err, Text text);
+  bool loadText(LoadError* error, Text text);
 
   std::string text_;
   Document document_;

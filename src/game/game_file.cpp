@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -162,6 +163,16 @@ bool readGameText(const std::string& path, std::string* text) {
 }
 
 bool parseGameText(std::string_view text, Json::Value* document, std::string* err) {
+  LoadError error;
+  const bool parsed = parseGameText(text, document, &error);
+  if (!parsed) *err = std::move(error.message);
+  return parsed;
+}
+
+bool parseGameText(std::string_view text, Json::Value* document, LoadError* error) {
+  std::string* err = &error->message;
+  error->line = 0;
+  error->column = 0;
   return withinMemory(document, err, [&] {
     std::string errors;
     bool parsed;
@@ -174,7 +185,18 @@ bool parseGameText(std::string_view text, Json::Value* document, std::string* er
       parsed = false;
       errors = e.what();
     }
-    if (!parsed) *err = kSyntaxErrorPrefix + errors;
+    if (!parsed) {
+      *err = kSyntaxErrorPrefix + errors;
+      // JsonCpp's reader tells where its errors stand only in its report,
+      // which names the first error's place first of all: it is read here,
+      // once, where the report is made.
+      unsigned long line = 0;
+      unsigned long column = 0;
+      if (std::sscanf(errors.c_str(), "* Line %lu, Column %lu", &line, &column) == 2) {
+        error->line = line;
+        error->column = column;
+      }
+    }
     return parsed;
   });
 }
@@ -199,7 +221,10 @@ bool isRoot(const Json::Value& document, std::string* err) {
 }  // namespace
 
 bool loadDocument(std::string_view text, Document* document, SynonymTable& synonyms,
-                  std::string* err) {
+                  LoadError* error) {
+  std::string* err = &error->message;
+  error->line = 0;
+  error->column = 0;
   synonyms.clear();
   if (text.size() > kMaxGameFileBytes) {
     document->clear();
@@ -212,7 +237,7 @@ bool loadDocument(std::string_view text, Document* document, SynonymTable& synon
         if (!document->read(text)) {
           // JsonCpp gives the message, or the document where the document's
           // reader was unsure.
-          if (!parseGameText(text, &parsed, err) || !isRoot(parsed, err)) return false;
+          if (!parseGameText(text, &parsed, error) || !isRoot(parsed, err)) return false;
           document->convert(parsed, text);
           parsed = Json::Value();
         }

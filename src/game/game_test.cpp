@@ -43,6 +43,30 @@ TEST(Game, LoadsBytesOrRefusesThemWithThePlayersMessage) {
   }
 }
 
+TEST(Game, GivesTheFirstPlaceOfASyntaxErrorAsData) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t line;
+    std::size_t column;
+  } cases[] = {
+      {"a trailing comma", "{\n  \"synonyms\": [1,]\n}", 2, 18},
+      {"line ends of every kind", "{\r\n\r\"a\": tru}", 3, 6},
+      {"two errors", "{\"a\": [1 2], \"b\": x}", 1, 10},
+      {"no synonyms", "{}", 0, 0},
+      {"no file at all", std::string(kMaxGameFileBytes + 1, ' '), 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    LoadError error;
+    EXPECT_FALSE(game.loadBytes(c.bytes, &error));
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_EQ(c.line, error.line);
+    EXPECT_EQ(c.column, error.column);
+  }
+}
+
 // The text of the action under word at the top of the game's tree, or "".
 std::string actionText(const Game& game, const std::string& word) {
   const CommandTree& tree = game.tree();
