@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
     start = cpuSeconds();
     {
       const check::Facts collected =
-          check::collectFacts(game.text(), game.document(), game.synonyms());
+          check::collectFacts(game);
     }
     facts.push_back(cpuSeconds() - start);
     start = cpuSeconds();
-    findings = check::checkGame(game.text(), game.document(), game.synonyms()).size();
+    findings = check::checkGame(game).size();
     whole.push_back(cpuSeconds() - start);
   }
   std::printf("%s: load %.3f s, facts %.3f s, checkGame %.3f s (median of %d), %zu findings\n",

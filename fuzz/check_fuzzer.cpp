@@ -6,23 +6,20 @@
 #include <cstdlib>
 #include <string>
 
-#include <json/value.h>
-
 #include "check/checker.h"
 #include "check/finding.h"
-#include "game/game_file.h"
+#include "game/game.h"
 
 using namespace thicket;
 using namespace thicket::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string err;
-  if (!loadGameText(text, &document, synonyms, &err)) return 0;
+  if (!game.loadBytes(text, &err, Game::Text::kKeep)) return 0;
   const LineIndex lines(text);
-  for (const Finding& finding : checkGame(text, document, synonyms)) {
+  for (const Finding& finding : checkGame(game)) {
     const std::string line = formatFinding("game.json", &lines, finding);
     if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) {
       std::abort();

@@ -1,7 +1,8 @@
 // Fuzz target: the bytes are a game file, run through the whole loading
-// sequence. A failed load must give one of the loading messages, and play's
-// load, which reads plain JSON without a document, must give what loading
-// through the document gives: the same message, synonyms and compiled tree.
+// sequence. A failed load must give one of the loading messages, and the
+// load of every program, into the one document, must give what loading
+// through a JsonCpp document gives: the same message, synonyms and compiled
+// tree, and the same document as JsonCpp's reading of the text converted.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <json/value.h>
 
 #include "game/command_tree.h"
+#include "game/document.h"
 #include "game/game.h"
 #include "game/game_file.h"
 #include "game/normalize.h"
@@ -67,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 game.tree().dump() !=
                     CommandTree::ofDocument(document, CommandTree::Links::kDrop).dump())) {
     std::abort();
+  }
+  if (loads) {
+    Json::Value parsed;
+    if (!parseGameText(text, &parsed, &err)) std::abort();
+    Document converted;
+    converted.convert(parsed, text);
+    if (converted.dump() != game.document().dump()) std::abort();
   }
   return 0;
 }

@@ -13,10 +13,9 @@
 
 namespace thicket::check {
 
-std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
-                               const SynonymTable& synonyms) {
-  const Facts facts = collectFacts(text, document, synonyms);
-  Report report(facts.paths, text);
+std::vector<Finding> checkGame(const Game& game) {
+  const Facts facts = collectFacts(game);
+  Report report(facts.paths, game.text());
   // Findings at one place come in the order of the checks.
   for (const auto check :
        {checkSeparators, checkRepeatedKeys, checkTopLevelMembers, checkKeyWords,
@@ -41,12 +40,11 @@ std::vector<Finding> checkGameBytes(std::string_view bytes) {
   Game game;
   std::string message;
   if (!game.loadBytes(bytes, &message, Game::Text::kKeep)) return {loadErrorFinding(message)};
-  return checkGame(game.text(), game.document(), game.synonyms());
+  return checkGame(game);
 }
 
-bool stateMap(const std::string& text, const Json::Value& document,
-              const SynonymTable& synonyms, const std::string& variable, std::string* dot) {
-  const Facts facts = collectFacts(text, document, synonyms);
+bool stateMap(const Game& game, const std::string& variable, std::string* dot) {
+  const Facts facts = collectFacts(game);
   const PathTable& paths = facts.paths;
   const std::vector<Move>& moves = facts.moves.movesOf(variable);
   ValueSet values;

@@ -8,21 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include <json/value.h>
-
 #include "check/finding.h"
 #include "check/report.h"
-#include "game/synonyms.h"
+#include "game/game.h"
 
 namespace thicket::check {
 
 // Returns the findings about one game file, ordered by their place in it, at
-// most kMaxFindingsPerCode of each code and the count of the rest. text is
-// the file as read; document and synonyms are what loadGameText made of that
-// text. Every finding except a load error has an offset; a finding whose
-// message names other places has their offsets as related.
-std::vector<Finding> checkGame(const std::string& text, const Json::Value& document,
-                               const SynonymTable& synonyms);
+// most kMaxFindingsPerCode of each code and the count of the rest, reading
+// the game as play reads it: its compiled tree, its synonyms and its text.
+// Every finding except a load error has an offset; a finding whose message
+// names other places has their offsets as related.
+// REQUIRES: game is loaded with Game::Text::kKeep.
+std::vector<Finding> checkGame(const Game& game);
 
 // The finding of a game file that cannot be loaded: thicket's message
 // without its trailing line ends, at no offset.
@@ -42,8 +40,8 @@ std::vector<Finding> checkGameBytes(std::string_view bytes);
 // the point "%start" come from the start action, edges from "%any" may run
 // in any state. Returns false, writing nothing, when no s: directive and no
 // condition names the variable.
-bool stateMap(const std::string& text, const Json::Value& document,
-              const SynonymTable& synonyms, const std::string& variable, std::string* dot);
+// REQUIRES: game is loaded with Game::Text::kKeep.
+bool stateMap(const Game& game, const std::string& variable, std::string* dot);
 
 }  // namespace thicket::check
 

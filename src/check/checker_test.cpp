@@ -13,14 +13,13 @@ namespace thicket::check {
 namespace {
 
 std::vector<Finding> findingsIn(const std::string& text) {
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
   std::string err;
-  if (!loadGameText(text, &document, synonyms, &err)) {
+  if (!game.loadBytes(text, &err, Game::Text::kKeep)) {
     ADD_FAILURE() << "load failed: " << err;
     return {};
   }
-  return checkGame(text, document, synonyms);
+  return checkGame(game);
 }
 
 // The findings of a game as "code@line:column" words, in order.
@@ -198,12 +197,11 @@ TEST(CheckGame, DrawsEachValueAndEachMoveOnce) {
     "game":{"go":{"b":"s:room=b"},"*status*":[
       {"*if*":"room=b","back":["s:room=a","s:room=a"]},{"*if*":"room=c","x":"y"}]},
     "end":"s:room=z"})";
-  Json::Value document;
-  SynonymTable synonyms;
+  Game loaded;
   std::string err;
-  ASSERT_TRUE(loadGameText(game, &document, synonyms, &err)) << err;
+  ASSERT_TRUE(loaded.loadBytes(game, &err, Game::Text::kKeep)) << err;
   std::string dot;
-  ASSERT_TRUE(stateMap(game, document, synonyms, "room", &dot));
+  ASSERT_TRUE(stateMap(loaded, "room", &dot));
   EXPECT_EQ(
       "digraph \"room\" {\n"
       "  rankdir=LR;\n"
@@ -219,7 +217,7 @@ TEST(CheckGame, DrawsEachValueAndEachMoveOnce) {
       "  \"%start\" -> \"a\";\n"
       "}\n",
       dot);
-  EXPECT_FALSE(stateMap(game, document, synonyms, "door", &dot));
+  EXPECT_FALSE(stateMap(loaded, "door", &dot));
 }
 
 TEST(CheckGame, KnowsTheReservedWords) {

@@ -60,7 +60,7 @@ bool playsRound(const Facts& facts, const std::vector<std::size_t>& cycle,
     const CommandFact& command = commands[cycle[step % cycle.size()]];
     const CommandFact& next = commands[cycle[(step + 1) % cycle.size()]];
     if (!assume(facts.effectChain, command.effects, &variables, &chain, budget)) return true;
-    selectedStrings(facts.tree, *facts.synonyms, variables, Overlays::kByCondition, command.line,
+    selectedStrings(*facts.tree, *facts.synonyms, variables, Overlays::kByCondition, command.line,
                     scratch, budget, &offsets);
     if (std::find(offsets.begin(), offsets.end(), next.offset) == offsets.end() ||
         !holdsWith(facts.conditionChain, next.conditions, variables)) {
@@ -111,7 +111,7 @@ std::string conditionsText(const Facts& facts, std::size_t step) {
 
 void checkCommandLoops(const Facts& facts, Report& report) {
   if (facts.commands.empty()) return;
-  const CommandTree& tree = facts.tree;
+  const CommandTree& tree = *facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   MatchScratch scratch;
   // The lines are matched under a few assumed variables: of a node with
@@ -173,7 +173,7 @@ void checkCommandLoops(const Facts& facts, Report& report) {
 void checkCommandCycles(const Facts& facts, Report& report) {
   const std::vector<CommandFact>& commands = facts.commands;
   if (commands.size() < 2) return;
-  const CommandTree& tree = facts.tree;
+  const CommandTree& tree = *facts.tree;
   const SynonymTable& synonyms = *facts.synonyms;
   std::unordered_map<std::size_t, std::size_t> commandAt;
   for (std::size_t i = 0; i < commands.size(); ++i) commandAt.emplace(commands[i].offset, i);

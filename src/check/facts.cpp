@@ -393,9 +393,12 @@ std::size_t keyOffset(const Facts& facts, const Json::Value& value) {
   return it != facts.keyAtValue.end() ? it->second : offsetOf(value);
 }
 
-Facts collectFacts(const std::string& text, const Json::Value& document,
-                   const SynonymTable& synonyms) {
+Facts collectFacts(const Game& game) {
+  const std::string& text = game.text();
+  const Json::Value& document = game.json();
+  const SynonymTable& synonyms = game.synonyms();
   Facts facts;
+  facts.tree = &game.tree();
   facts.document = &document;
   facts.synonyms = &synonyms;
   facts.objects = scanObjects(text);
@@ -425,7 +428,6 @@ Facts collectFacts(const std::string& text, const Json::Value& document,
   }
   noteSynonyms(facts);
   makeTables(facts);
-  if (!facts.commands.empty()) facts.tree = CommandTree(topLevelMember(document, "game"));
   return facts;
 }
 

@@ -24,6 +24,7 @@
 #include "check/states.h"
 #include "check/values.h"
 #include "game/command_tree.h"
+#include "game/game.h"
 #include "game/synonyms.h"
 
 namespace thicket::check {
@@ -182,9 +183,8 @@ struct SynonymEntryFact {
 struct Facts {
   const Json::Value* document = nullptr;
   const SynonymTable* synonyms = nullptr;
-  // The command tree as matching reads it, compiled once when some c: line
-  // is to be matched; else the tree of no game.
-  CommandTree tree;
+  // The command tree as matching reads it: the game's own.
+  const CommandTree* tree = nullptr;
   PathTable paths;
   // The objects as written, and where the key of each value stands, by the
   // value's offset.
@@ -230,9 +230,9 @@ inline std::size_t keyOffset(const Facts& facts, const MemberFact& member) {
   return keyOffset(facts, *member.value);
 }
 
-// Walks the document that loadGameText made of text, with its synonyms.
-Facts collectFacts(const std::string& text, const Json::Value& document,
-                   const SynonymTable& synonyms);
+// Walks the game's JsonCpp document, with its synonyms and its text.
+// REQUIRES: game is loaded with Game::Text::kKeep, and outlives the facts.
+Facts collectFacts(const Game& game);
 
 }  // namespace thicket::check
 

@@ -45,16 +45,10 @@ const char kUsage[] =
     "Manual: man 1 thicket-check. Every finding and its code is explained in\n"
     "/usr/share/doc/thicket/thicket-check.md.\n";
 
-// A syntax error names its place as "* Line N, Column M" first of all.
-std::string syntaxErrorPlace(const std::string& message) {
-  const std::size_t prefix = std::strlen(kSyntaxErrorPrefix);
-  if (message.compare(0, prefix, kSyntaxErrorPrefix) != 0) return "";
-  unsigned long line = 0;
-  unsigned long column = 0;
-  if (std::sscanf(message.c_str() + prefix, "* Line %lu, Column %lu", &line, &column) != 2) {
-    return "";
-  }
-  return ":" + std::to_string(line) + ":" + std::to_string(column);
+// The place of a syntax error after the file's name, as ":LINE:COLUMN".
+std::string syntaxErrorPlace(const LoadError& error) {
+  if (error.line == 0) return "";
+  return ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
 }
 
 // Writes text to out; false once out has failed, with the reason (an errno
@@ -94,10 +88,11 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   // The file is read once: a pipe or a FIFO gives its bytes only once, and
   // the findings are placed in the very text that was loaded.
   Game game;
-  std::string message;
-  if (!game.load(path, &message, Game::Text::kKeep)) {
+  LoadError error;
+  if (!game.load(path, &error, Game::Text::kKeep)) {
     writeOut(out,
-             formatFinding(path + syntaxErrorPlace(message), nullptr, loadErrorFinding(message)),
+             formatFinding(path + syntaxErrorPlace(error), nullptr,
+                           loadErrorFinding(error.message)),
              writeError);
     return 1;
   }
@@ -105,7 +100,7 @@ int checkFile(const std::string& path, std::ostream& out, int* writeError) {
   // and columns, and the keys as they were written.
   const LineIndex lines(game.text());
   int status = 0;
-  for (const Finding& finding : checkGame(game.text(), game.document(), game.synonyms())) {
+  for (const Finding& finding : checkGame(game)) {
     if (finding.severity == Severity::kWarning) status = 2;
     if (!writeOut(out, formatFinding(path, &lines, finding), writeError)) break;
   }
@@ -126,7 +121,7 @@ int mapFile(const std::string& path, const std::string& variable, std::ostream& 
     return 1;
   }
   std::string dot;
-  if (!stateMap(game.text(), game.document(), game.synonyms(), variable, &dot)) {
+  if (!stateMap(game, variable, &dot)) {
     err << "thicket-check: " << escapeForDisplay(path)
         << ": no s: directive and no condition names the variable "
         << quoteText(variable) << "\n";

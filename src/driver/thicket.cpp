@@ -160,14 +160,10 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   const std::string path = argc > gameArgument ? argv[gameArgument] : kDefaultGamePath;
   Game game;
   std::string message;
-  // Completion gathers its words from the document, which then goes.
-  const bool completes = terminal.editor != nullptr;
-  if (!game.load(path, &message, completes ? Game::Text::kKeep : Game::Text::kDrop)) {
-    return console.reportErrorAndWait(message);
-  }
-  if (completes) {
+  if (!game.load(path, &message)) return console.reportErrorAndWait(message);
+  // Completion gathers its words from the document.
+  if (terminal.editor != nullptr) {
     terminal.editor->setVocabulary(gameVocabulary(game.document(), game.synonyms()));
-    game.dropDocument();
   }
   if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
   Session session(in, out, err, game);

@@ -3,7 +3,6 @@
 #include <set>
 #include <string_view>
 
-#include "game/game.h"
 #include "console/console.h"
 #include "game/normalize.h"
 #include "match/tokenizer.h"
@@ -32,11 +31,11 @@ void addWords(const std::string& text, std::set<std::string>* words) {
 }
 
 // Gathers the words of every key that matching can read.
-class KeyWords : public TreeVisitor {
+class KeyWords : public DocumentTreeVisitor {
  public:
   explicit KeyWords(std::set<std::string>* words) : words_(words) {}
 
-  bool enterMember(const TreeMember& member) override {
+  bool enterMember(const DocumentTreeMember& member) override {
     // A key that starts with "*", such as "*hidden*", which only a synonym reaches, is
     // read by matching but offered to no one.
     const std::string_view key = member.key;
@@ -47,7 +46,7 @@ class KeyWords : public TreeVisitor {
     addWords(std::string(key), words_);
     return true;
   }
-  bool enterOverlay(const Json::Value&, Json::ArrayIndex, const Condition*) override {
+  bool enterOverlay(const Document::Value&, Json::ArrayIndex, const Condition*) override {
     return words_->size() < kMaxVocabularyWords;
   }
 
@@ -57,10 +56,12 @@ class KeyWords : public TreeVisitor {
 
 }  // namespace
 
-std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
+std::vector<std::string> gameVocabulary(const Document& document, const SynonymTable& synonyms) {
   std::set<std::string> words;
   KeyWords keyWords(&words);
-  walkTree(topLevelMember(document, "game"), synonyms, keyWords);
+  const Document::Ref root = document.root();
+  walkTree(document, Document::isObject(root) ? document.find(root, "game") : nullptr, synonyms,
+           keyWords);
   for (const auto& [substitute, word] : synonyms) {
     addWords(substitute, &words);
     addWords(word, &words);

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <json/value.h>
-
+#include "game/document.h"
 #include "game/synonyms.h"
 
 namespace thicket::driver {
@@ -21,7 +20,7 @@ constexpr std::size_t kMaxVocabularyWords = 100000;
 // lower case, each once. Keys such as "*if*" and "", null members, overlays
 // that can never be active and keys that no typed line can carry (a NUL, more
 // than 1023 bytes) are left out; a key of several words gives each.
-std::vector<std::string> gameVocabulary(const Json::Value& document, const SynonymTable& synonyms);
+std::vector<std::string> gameVocabulary(const Document& document, const SynonymTable& synonyms);
 
 }  // namespace thicket::driver
 

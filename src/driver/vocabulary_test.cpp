@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_file.h"
+#include "game/game.h"
 
 namespace thicket::driver {
 
@@ -13,12 +13,13 @@ namespace {
 
 // The vocabulary of a game given as text, each word followed by a blank.
 std::string vocabularyOf(const std::string& game) {
-  Json::Value document;
-  SynonymTable synonyms;
+  Game loaded;
   std::string err;
-  if (!loadGameText(game, &document, synonyms, &err)) return "not loaded: " + err;
+  if (!loaded.loadBytes(game, &err)) return "not loaded: " + err;
   std::string text;
-  for (const std::string& word : gameVocabulary(document, synonyms)) text += word + " ";
+  for (const std::string& word : gameVocabulary(loaded.document(), loaded.synonyms())) {
+    text += word + " ";
+  }
   return text;
 }
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "game/plain_json.h"
+#include "game/document.h"
 #include "game/tree_shape.h"
 
 namespace thicket {
@@ -16,14 +16,14 @@ namespace thicket {
 // are written whole before the values under it: the node, its members, its
 // overlays, then the bytes of its long keys and conditions, gathered while
 // its members and overlays are read. An action's items are followed the same
-// way by the bytes of their texts. Document is a view of the document as
-// JsonView (game/tree_shape.h).
-template <typename Document>
+// way by the bytes of their texts. View reads the document as JsonView
+// (game/tree_shape.h) does.
+template <typename View>
 class CommandTree::Compiler {
  public:
-  using Ref = typename Document::Ref;
+  using Ref = typename View::Ref;
 
-  Compiler(CommandTree& tree, const Document& document, bool links)
+  Compiler(CommandTree& tree, const View& document, bool links)
       : tree_(tree), document_(document), links_(links) {}
 
   // Reserves room for the values under roots, counted over: what is never
@@ -334,7 +334,7 @@ class CommandTree::Compiler {
   }
 
   CommandTree& tree_;
-  const Document& document_;
+  const View& document_;
   const bool links_;
   std::string buffer_;              // the text of the value being compiled
   std::vector<Ref> overlayValues_;  // overlays waiting to be compiled
@@ -344,13 +344,13 @@ class CommandTree::Compiler {
   std::vector<char> pending_;
 };
 
-template <typename Document>
-CommandTree::CommandTree(const Document& document, typename Document::Ref root,
-                         typename Document::Ref start, typename Document::Ref end, Links links) {
+template <typename View>
+CommandTree::CommandTree(const View& document, typename View::Ref root,
+                         typename View::Ref start, typename View::Ref end, Links links) {
   if (root == nullptr) root = document.missing();
   if (start == nullptr) start = document.missing();
   if (end == nullptr) end = document.missing();
-  Compiler<Document> compiler(*this, document, links == Links::kKeep);
+  Compiler<View> compiler(*this, document, links == Links::kKeep);
   compiler.reserve({start, end, root});
   start_ = compiler.action(start);
   end_ = compiler.action(end);
@@ -374,10 +374,10 @@ Condition CommandTree::conditionOf(const NodeOverlay& overlay) const {
   return condition;
 }
 
-template <typename Document>
-CommandTree CommandTree::ofRoot(const Document& document, typename Document::Ref object,
+template <typename View>
+CommandTree CommandTree::ofRoot(const View& document, typename View::Ref object,
                                 Links links) {
-  const auto member = [&](std::string_view key) -> typename Document::Ref {
+  const auto member = [&](std::string_view key) -> typename View::Ref {
     return document.isObject(object) ? document.find(object, key) : nullptr;
   };
   return CommandTree(document, member("game"), member("start"), member("end"), links);
@@ -387,7 +387,7 @@ CommandTree CommandTree::ofDocument(const Json::Value& document, Links links) {
   return ofRoot(JsonView(), &document, links);
 }
 
-CommandTree CommandTree::ofDocument(const PlainDocument& document) {
+CommandTree CommandTree::ofDocument(const Document& document) {
   return ofRoot(document, document.root(), Links::kDrop);
 }
 

@@ -147,7 +147,7 @@ static_assert(sizeof(NodeOverlay) == sizeof(TreeCell), "an overlay fills a cell"
 static_assert(sizeof(ActionItem) == sizeof(TreeCell), "an item fills a cell");
 
 class CommandTree;
-class PlainDocument;
+class Document;
 
 // An action item where an observer is told of it.
 class ActionRef {
@@ -190,8 +190,8 @@ class CommandTree {
   explicit CommandTree(const Json::Value& root);
   // The whole game of a loaded document (an object, or null).
   static CommandTree ofDocument(const Json::Value& document, Links links);
-  // The same of a plain document read for play, with no links.
-  static CommandTree ofDocument(const PlainDocument& document);
+  // The same of the one document, with no links.
+  static CommandTree ofDocument(const Document& document);
 
   CommandTree(CommandTree&&) = default;
   CommandTree& operator=(CommandTree&&) = default;
@@ -263,16 +263,16 @@ class CommandTree {
   std::size_t memoryBytes() const;
 
  private:
-  template <typename Document>
+  template <typename View>
   class Compiler;
   // Compiles the values of document named root, start and end; a null one
   // is missing.
-  template <typename Document>
-  CommandTree(const Document& document, typename Document::Ref root,
-              typename Document::Ref start, typename Document::Ref end, Links links);
+  template <typename View>
+  CommandTree(const View& document, typename View::Ref root,
+              typename View::Ref start, typename View::Ref end, Links links);
   // The whole game of the document's object (of any kind).
-  template <typename Document>
-  static CommandTree ofRoot(const Document& document, typename Document::Ref object,
+  template <typename View>
+  static CommandTree ofRoot(const View& document, typename View::Ref object,
                             Links links);
 
   // A small node with its members, overlays and their nodes and actions

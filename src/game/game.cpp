@@ -5,88 +5,78 @@
 #include <utility>
 
 #include "game/game_file.h"
-#include "game/normalize.h"
-#include "game/plain_json.h"
 
 namespace thicket {
 
 bool Game::load(const std::string& path, std::string* err, Text text) {
+  LoadError error;
+  const bool loaded = load(path, &error, text);
+  if (!loaded) *err = std::move(error.message);
+  return loaded;
+}
+
+bool Game::load(const std::string& path, LoadError* error, Text text) {
   clear();
-  std::string bytes;
-  if (!readGameText(path, &bytes)) {
-    *err = kErrorOpening;
+  *error = LoadError();
+  if (!readGameText(path, &text_)) {
+    error->message = kErrorOpening;
     return false;
   }
-  if (text == Text::kDrop && loadPlainGame(bytes, &tree_, synonyms_)) return true;
-  if (!loadGameText(bytes, &document_, synonyms_, err)) {
+  return loadText(error, text);
+}
+
+bool Game::loadBytes(std::string_view bytes, std::string* err, Text text) {
+  LoadError error;
+  const bool loaded = loadBytes(bytes, &error, text);
+  if (!loaded) *err = std::move(error.message);
+  return loaded;
+}
+
+bool Game::loadBytes(std::string_view bytes, LoadError* error, Text text) {
+  clear();
+  *error = LoadError();
+  if (bytes.size() > kMaxGameFileBytes) {
+    error->message = kErrorOpening;
+    return false;
+  }
+  try {
+    text_.assign(bytes);
+  } catch (const std::exception&) {
+    error->message = kErrorOpening;
+    return false;
+  }
+  return loadText(error, text);
+}
+
+bool Game::loadText(LoadError* error, Text text) {
+  if (!loadDocument(text_, &document_, synonyms_, error)) {
     clear();
     return false;
   }
   if (text == Text::kKeep) {
-    text_ = std::move(bytes);
+    SynonymTable synonyms;
+    if (!loadGameText(text_, &json_, synonyms, &error->message)) {
+      clear();
+      return false;
+    }
+    tree_ = CommandTree::ofDocument(json_, CommandTree::Links::kKeep);
   } else {
-    std::string().swap(bytes);  // before the tree is made beside the document
+    tree_ = CommandTree::ofDocument(document_);
   }
-  compile(text);
   return true;
 }
 
-bool Game::loadBytes(std::string_view bytes, std::string* err, Text text) {
-  clear();
-  if (text == Text::kDrop && loadPlainGame(bytes, &tree_, synonyms_)) return true;
-  if (!loadGameText(bytes, &document_, synonyms_, err)) {
-    clear();
-    return false;
-  }
-  if (text == Text::kKeep) text_.assign(bytes);
-  compile(text);
-  return true;
-}
-
-void Game::compile(Text text) {
-  tree_ = CommandTree::ofDocument(document_, text == Text::kKeep ? CommandTree::Links::kKeep
-                                                                  : CommandTree::Links::kDrop);
-  if (text == Text::kDrop) document_ = Json::Value();
-}
-
-void Game::dropDocument() {
+void Game::dropJson() {
   tree_.dropLinks();
-  document_ = Json::Value();
-  std::string().swap(text_);
+  json_ = Json::Value();
 }
 
 void Game::clear() {
   tree_ = CommandTree();
-  document_ = Json::Value();
+  document_.clear();
+  json_ = Json::Value();
   synonyms_.clear();
   std::string().swap(text_);
-}
-
-bool loadPlainGame(std::string_view text, CommandTree* tree, SynonymTable& synonyms) {
-  if (text.size() > kMaxGameFileBytes) return false;
-  try {
-    PlainDocument document;
-    if (!document.read(text)) return false;
-    // The synonym list is small: JsonCpp reads it from where it starts, and
-    // it is lower-cased and loaded as in a document of its own.
-    const PlainDocument::Ref list = document.find(document.root(), "synonyms");
-    if (list == nullptr) return false;
-    Json::Value small(Json::objectValue);
-    std::string err;
-    if (!parseGameText(text.substr(PlainDocument::start(list)), &small["synonyms"], &err)) {
-      return false;
-    }
-    normalizeKeys(small);
-    if (loadSynonyms(small, synonyms, &err)) {
-      *tree = CommandTree::ofDocument(document);
-      return true;
-    }
-  } catch (const std::exception&) {
-    // Out of memory: loading through JsonCpp gives the message.
-  }
-  synonyms.clear();
-  *tree = CommandTree();
-  return false;
 }
 
 const Json::Value& topLevelMember(const Json::Value& document, const char* key) {

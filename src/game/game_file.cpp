@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -162,6 +163,16 @@ bool readGameText(const std::string& path, std::string* text) {
 }
 
 bool parseGameText(std::string_view text, Json::Value* document, std::string* err) {
+  LoadError error;
+  const bool parsed = parseGameText(text, document, &error);
+  if (!parsed) *err = std::move(error.message);
+  return parsed;
+}
+
+bool parseGameText(std::string_view text, Json::Value* document, LoadError* error) {
+  std::string* err = &error->message;
+  error->line = 0;
+  error->column = 0;
   return withinMemory(document, err, [&] {
     std::string errors;
     bool parsed;
@@ -174,7 +185,18 @@ bool parseGameText(std::string_view text, Json::Value* document, std::string* er
       parsed = false;
       errors = e.what();
     }
-    if (!parsed) *err = kSyntaxErrorPrefix + errors;
+    if (!parsed) {
+      *err = kSyntaxErrorPrefix + errors;
+      // JsonCpp's reader tells where its errors stand only in its report,
+      // which names the first error's place first of all: it is read here,
+      // once, where the report is made.
+      unsigned long line = 0;
+      unsigned long column = 0;
+      if (std::sscanf(errors.c_str(), "* Line %lu, Column %lu", &line, &column) == 2) {
+        error->line = line;
+        error->column = column;
+      }
+    }
     return parsed;
   });
 }
@@ -190,16 +212,43 @@ bool loadGameFile(const std::string& path, Json::Value* document, std::string* e
 
 namespace {
 
-bool prepareDocument(Json::Value* document, SynonymTable& synonyms, std::string* err) {
-  if (!document->isObject() && !document->isNull()) {
-    *err = kNotAnObject;
-    return false;
-  }
-  normalizeKeys(*document);
-  return loadSynonyms(*document, synonyms, err);
+bool isRoot(const Json::Value& document, std::string* err) {
+  if (document.isObject() || document.isNull()) return true;
+  *err = kNotAnObject;
+  return false;
 }
 
 }  // namespace
+
+bool loadDocument(std::string_view text, Document* document, SynonymTable& synonyms,
+                  LoadError* error) {
+  std::string* err = &error->message;
+  error->line = 0;
+  error->column = 0;
+  synonyms.clear();
+  if (text.size() > kMaxGameFileBytes) {
+    document->clear();
+    *err = kErrorOpening;
+    return false;
+  }
+  Json::Value parsed;
+  const bool loaded =
+      withinMemory(&parsed, err, [&] {
+        if (!document->read(text)) {
+          // JsonCpp gives the message, or the document where the document's
+          // reader was unsure.
+          if (!parseGameText(text, &parsed, error) || !isRoot(parsed, err)) return false;
+          document->convert(parsed, text);
+          parsed = Json::Value();
+        }
+        return loadSynonyms(*document, synonyms, err);
+      });
+  if (!loaded) {
+    document->clear();
+    synonyms.clear();
+  }
+  return loaded;
+}
 
 bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err) {
@@ -208,8 +257,16 @@ bool loadGameText(std::string_view text, Json::Value* document,
     *err = kErrorOpening;
     return false;
   }
-  return parseGameText(text, document, err) &&
-         withinMemory(document, err, [&] { return prepareDocument(document, synonyms, err); });
+  return parseGameText(text, document, err) && withinMemory(document, err, [&] {
+           if (!isRoot(*document, err)) return false;
+           // The synonyms are read as from the one document.
+           Document converted;
+           converted.convert(*document, text);
+           if (!loadSynonyms(converted, synonyms, err)) return false;
+           converted.clear();
+           normalizeKeys(*document);
+           return true;
+         });
 }
 
 }  // namespace thicket

@@ -14,6 +14,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "game/document.h"
 #include "game/synonyms.h"
 
 namespace thicket {
@@ -31,6 +32,15 @@ extern const char* const kLoadingMessages[kLoadingMessageCount];
 // Default game file, in the working directory.
 extern const char kDefaultGamePath[];
 
+// A load error: the player's message, and for a syntax error where JsonCpp's
+// reader places it: line and column counted from 1, the column in bytes, as
+// its report names them first; 0 and 0 when the error has no place.
+struct LoadError {
+  std::string message;
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
 // A new reader with the settings of game files, described at parseGameText.
 std::unique_ptr<Json::CharReader> newGameReader();
 
@@ -39,6 +49,8 @@ std::unique_ptr<Json::CharReader> newGameReader();
 // single quotes and special floats rejected; at most 1000 levels of nesting.
 // On failure returns false with "Syntax error:\n" and the reader's report in *err.
 bool parseGameText(std::string_view text, Json::Value* document, std::string* err);
+// The same, with the place of a syntax error.
+bool parseGameText(std::string_view text, Json::Value* document, LoadError* error);
 
 // Longest game file read. A typical document takes about five times the
 // bytes of its text in memory, arrays of empty values about fifty times, and
@@ -89,12 +101,23 @@ bool readGameText(const std::string& path, std::string* text);
 // kErrorOpening, and leaves *document null.
 bool loadGameFile(const std::string& path, Json::Value* document, std::string* err);
 
-// The loading sequence on text already read: parse, check the top level is
-// an object (or null), lower-case the keys and fill the synonym table. Text
+// The loading sequence on text already read, into the one document: read
+// the text (through JsonCpp where the document's reader leaves it, which
+// then gives the message of a syntax error), check the top level is an
+// object (or null) and fill the synonym table. text must outlive *document.
+// Text longer than kMaxGameFileBytes gives kErrorOpening, as a file that
+// long does. On failure returns false with the player's message in *err and
+// *document empty; running out of memory at any step gives kErrorOpening.
+// Programs load through Game (game/game.h), which calls this.
+bool loadDocument(std::string_view text, Document* document, SynonymTable& synonyms,
+                  LoadError* error);
+
+// The same loading sequence through a JsonCpp document: parse, check the top
+// level is an object (or null), lower-case the keys and fill the synonym
+// table. Text
 // longer than kMaxGameFileBytes gives kErrorOpening, as a file that long
 // does. On failure returns false with the player's message in *err; running
 // out of memory at any step gives kErrorOpening and leaves *document null.
-// Programs load through Game (game/game.h), which calls this.
 bool loadGameText(std::string_view text, Json::Value* document,
                   SynonymTable& synonyms, std::string* err);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/document.h"
 #include "game/hash_key.h"
 #include "game/normalize.h"
 
@@ -19,13 +20,13 @@ constexpr char kSubsKey[] = "subs";
 
 // A scalar's text as the game file means it: null is "", numbers and booleans
 // are their text. Arrays and objects have no text.
-bool scalarText(const Json::Value* value, std::string* text) {
-  if (value == nullptr || value->isNull()) {
+bool scalarText(const Document& document, Document::Ref value, std::string* text) {
+  if (value == nullptr || Document::isNull(value)) {
     text->clear();
     return true;
   }
-  if (value->isArray() || value->isObject()) return false;
-  *text = value->asString();
+  if (Document::isArray(value) || Document::isObject(value)) return false;
+  text->assign(document.text(value));
   return true;
 }
 
@@ -142,31 +143,32 @@ const std::string* SynonymTable::wordOf(std::string_view substitute, std::uint64
   return entry == 0 ? nullptr : &entries_[entry - 1].second;
 }
 
-bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err) {
-  const Json::Value& synonyms = document["synonyms"];
-  if (!synonyms.isArray()) {
+bool loadSynonyms(const Document& document, SynonymTable& table, std::string* err) {
+  const Document::Ref root = document.root();
+  const Document::Ref synonyms =
+      Document::isObject(root) ? document.find(root, "synonyms") : nullptr;
+  if (synonyms == nullptr || !Document::isArray(synonyms)) {
     *err = kSynonymsNotArray;
     return false;
   }
   std::string word;
   std::string substitute;
-  for (const Json::Value& entry : synonyms) {
-    if (!entry.isObject() && !entry.isNull()) {
+  for (const Document::Ref entry : document.elements(synonyms)) {
+    if (!Document::isObject(entry) && !Document::isNull(entry)) {
       *err = kInvalidSynonymEntry;
       return false;
     }
-    const Json::Value* subs =
-        entry.isObject() ? entry.find(kSubsKey, kSubsKey + sizeof kSubsKey - 1) : nullptr;
-    const Json::Value* wordValue =
-        entry.isObject() ? entry.find(kWordKey, kWordKey + sizeof kWordKey - 1) : nullptr;
-    if (!scalarText(wordValue, &word) || subs == nullptr || !subs->isArray() ||
+    const Document::Ref subs = Document::isObject(entry) ? document.find(entry, kSubsKey) : nullptr;
+    const Document::Ref wordValue =
+        Document::isObject(entry) ? document.find(entry, kWordKey) : nullptr;
+    if (!scalarText(document, wordValue, &word) || subs == nullptr || !Document::isArray(subs) ||
         word.empty()) {
       *err = kInvalidSynonymEntry;
       return false;
     }
     lowercaseInPlace(word);
-    for (const Json::Value& element : *subs) {
-      if (!scalarText(&element, &substitute) || substitute.empty()) {
+    for (const Document::Ref element : document.elements(subs)) {
+      if (!scalarText(document, element, &substitute) || substitute.empty()) {
         *err = kInvalidSynonym;
         return false;
       }

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include <json/value.h>
-
 namespace thicket {
+
+class Document;
 
 // Substitute word to canonical word, both lower case. Filled once while
 // loading and only read afterwards. Walked in the order in which the
@@ -88,9 +88,9 @@ extern const char kInvalidSynonym[];
 
 // Stores every substitute of the document's "synonyms" member, lower-cased,
 // mapped to its lower-cased word; a later substitute replaces an earlier one.
-// Adds "synonyms" to the document as null when it is missing. On failure
-// returns false with the message in *err; the table may then be partly filled.
-bool loadSynonyms(Json::Value& document, SynonymTable& table, std::string* err);
+// On failure returns false with the message in *err; the table may then be
+// partly filled.
+bool loadSynonyms(const Document& document, SynonymTable& table, std::string* err);
 
 }  // namespace thicket
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/command_tree.h"
+#include "game/document.h"
 #include "game/game_file.h"
-#include "game/normalize.h"
 
 namespace thicket {
 
@@ -19,10 +19,14 @@ struct SynonymResult {
 };
 
 SynonymResult synonyms(const std::string& text) {
-  Json::Value document;
-  std::string err;
-  EXPECT_TRUE(parseGameText(text, &document, &err)) << err;
-  normalizeKeys(document);
+  Document document;
+  if (!document.read(text)) {
+    // A top level that is no object is read through JsonCpp.
+    Json::Value parsed;
+    std::string err;
+    EXPECT_TRUE(parseGameText(text, &parsed, &err)) << err;
+    document.convert(parsed, text);
+  }
   SynonymResult result;
   result.ok = loadSynonyms(document, result.table, &result.err);
   return result;

@@ -8,10 +8,10 @@
 
 namespace thicket::lsp {
 
-std::shared_ptr<const Game> loadDocument(std::string_view text, bool tooLong, std::string* error) {
-  error->clear();
+std::shared_ptr<const Game> loadDocument(std::string_view text, bool tooLong, LoadError* error) {
+  *error = LoadError();
   if (tooLong) {
-    *error = kErrorOpening;
+    error->message = kErrorOpening;
     return nullptr;
   }
   auto game = std::make_shared<Game>();
@@ -43,11 +43,11 @@ CheckResult runCheck(const CheckJob& job) {
   if (stale()) return drop();
   try {
     const Game& game = *result.game;
-    result.findings = check::checkGame(game.text(), game.document(), game.synonyms());
+    result.findings = check::checkGame(game);
   } catch (const std::exception& error) {
     // Out of memory, most likely: said where the findings would stand.
     result.game.reset();
-    result.loadError = std::string("checking the game failed: ") + error.what();
+    result.loadError = LoadError{std::string("checking the game failed: ") + error.what()};
   }
   return stale() ? drop() : std::move(result);
 }

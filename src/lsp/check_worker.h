@@ -24,7 +24,7 @@ namespace thicket::lsp {
 // The game of a document's text, loaded with the text kept; null, with the
 // loading error in *error, when it does not load. A text that tooLong says
 // is past the size of game files is not read.
-std::shared_ptr<const Game> loadDocument(std::string_view text, bool tooLong, std::string* error);
+std::shared_ptr<const Game> loadDocument(std::string_view text, bool tooLong, LoadError* error);
 
 // One version of a document's text, to be checked.
 struct CheckJob {
@@ -46,7 +46,7 @@ struct CheckResult {
   std::uint64_t generation = 0;
   bool dropped = false;  // stale before its check began: nothing below is set
   std::shared_ptr<const Game> game;  // null when the text does not load
-  std::string loadError;
+  LoadError loadError;
   std::vector<check::Finding> findings;
 };
 

@@ -44,9 +44,9 @@ TEST_P(CheckTest, LoadsAndChecks) {
   job.generation = 7;
   job.tooLong = test.tooLong;
   if (test.loadFirst) {
-    std::string error;
+    LoadError error;
     job.game = loadDocument(test.text, false, &error);
-    ASSERT_NE(job.game, nullptr) << error;
+    ASSERT_NE(job.game, nullptr) << error.message;
   } else {
     job.text = test.text;
   }
@@ -57,9 +57,9 @@ TEST_P(CheckTest, LoadsAndChecks) {
   EXPECT_EQ(result.dropped, test.dropped);
   EXPECT_EQ(result.game != nullptr, !test.dropped && test.loadError == nullptr);
   if (test.loadError != nullptr) {
-    EXPECT_EQ(result.loadError.rfind(test.loadError, 0), 0u) << result.loadError;
+    EXPECT_EQ(result.loadError.message.rfind(test.loadError, 0), 0u) << result.loadError.message;
   } else {
-    EXPECT_EQ(result.loadError, "");
+    EXPECT_EQ(result.loadError.message, "");
   }
   std::vector<std::string> codes;
   for (const check::Finding& finding : result.findings) codes.push_back(finding.code);

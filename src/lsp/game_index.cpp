@@ -184,7 +184,7 @@ class GameIndex::Builder : public TreeVisitor {
   }
 
   void build() {
-    const Json::Value& document = index_.game_.document();
+    const Json::Value& document = index_.game_.json();
     if (!document.isObject()) return;
     chain_.push_back(check::PathStep::member("game"));
     walkTree(topLevelMember(document, "game"), index_.game_.synonyms(), *this);

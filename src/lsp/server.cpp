@@ -304,7 +304,7 @@ struct LspServer::Document {
   // check; dropped at each change.
   bool loaded = false;
   std::shared_ptr<const Game> game;  // null when the text does not load
-  std::string loadError;
+  LoadError loadError;
   std::unique_ptr<GameIndex> index;
   // The last text that loaded, when a later one did not.
   std::shared_ptr<const Game> lastGame;
@@ -324,7 +324,7 @@ struct LspServer::Document {
     loaded = false;
     game.reset();
     index.reset();
-    loadError.clear();
+    loadError = LoadError();
     checked = false;
     findings.clear();
     generation = next;
@@ -637,25 +637,18 @@ void LspServer::accept(CheckResult result) {
 }
 
 void LspServer::publish(const std::string& uri, const Document& document,
-                        const std::string& loadError) {
+                        const LoadError& loadError) {
   const TextDocument& text = document.text;
   Json::Value diagnostics(Json::arrayValue);
-  if (!loadError.empty()) {
-    // A syntax error names its place first of all, as "* Line N, Column M".
+  if (!loadError.message.empty()) {
     std::size_t offset = 0;
-    const std::size_t prefix = std::strlen(kSyntaxErrorPrefix);
-    unsigned long line = 0;
-    unsigned long column = 0;
-    if (loadError.compare(0, prefix, kSyntaxErrorPrefix) == 0 &&
-        std::sscanf(loadError.c_str() + prefix, "* Line %lu, Column %lu", &line,
-                    &column) == 2 &&
-        line != 0 && column != 0) {
-      offset = text.offsetAt(line - 1, column - 1);
+    if (loadError.line != 0 && loadError.column != 0) {
+      offset = text.offsetAt(loadError.line - 1, loadError.column - 1);
     }
     std::string message = document.tooLong
                               ? "the file is longer than " + std::to_string(kMaxGameFileBytes) +
                                     " bytes, the most that thicket loads"
-                              : loadError;
+                              : loadError.message;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
     Json::Value diagnostic(Json::objectValue);

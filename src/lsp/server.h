@@ -83,7 +83,7 @@ class LspServer {
 
   Document& documentOf(const Json::Value& params);
   void accept(CheckResult result);
-  void publish(const std::string& uri, const Document& document, const std::string& loadError);
+  void publish(const std::string& uri, const Document& document, const LoadError& loadError);
   void sendError(const Json::Value& id, int code, const std::string& message);
 
   Send send_;

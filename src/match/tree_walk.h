@@ -8,9 +8,11 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <json/value.h>
 
+#include "game/document.h"
 #include "game/synonyms.h"
 #include "game/tree_shape.h"
 #include "vars/condition.h"
@@ -18,10 +20,14 @@
 namespace thicket {
 
 // A member that matching can choose: a word, or "" for the default of its
-// node; null only in a walk of every member written.
-struct TreeMember {
+// node; null only in a walk of every member written. View reads the document
+// walked: JsonView (game/tree_shape.h) or Document (game/document.h).
+template <typename View>
+struct BasicTreeMember {
+  using Value = std::remove_pointer_t<typename View::Ref>;
+
   std::string_view key;
-  const Json::Value& value;
+  const Value& value;
   // The word that a player types for key: key itself when a typed word can
   // equal it, else its shortest substitute that can; empty for "" and when
   // there is none.
@@ -37,16 +43,19 @@ struct TreeMember {
 };
 
 // Told what walkTree meets, in document order.
-class TreeVisitor {
+template <typename View>
+class BasicTreeVisitor {
  public:
-  virtual ~TreeVisitor() = default;
+  using Value = std::remove_pointer_t<typename View::Ref>;
+
+  virtual ~BasicTreeVisitor() = default;
 
   // A member of the node or overlay being walked. When this returns true,
   // leaveMember follows, and before it the value's members are walked if
   // its value is an object and, in a walk of what matching reads, the
   // member is reached and its key is not "" (a default is chosen, never
   // read further).
-  virtual bool enterMember(const TreeMember& member) = 0;
+  virtual bool enterMember(const BasicTreeMember<View>& member) = 0;
   virtual void leaveMember() {}
 
   // An overlay of the node being walked; element as forEachOverlay gives it.
@@ -55,18 +64,23 @@ class TreeVisitor {
   // returns true, leaveOverlay follows, and before it the overlay's members
   // are walked if condition is not null (in a walk of every member written,
   // always): they join their owner only while it holds.
-  virtual bool enterOverlay(const Json::Value& overlay, Json::ArrayIndex element,
+  virtual bool enterOverlay(const Value& overlay, Json::ArrayIndex element,
                             const Condition* condition) = 0;
   virtual void leaveOverlay() {}
 
   // In a walk of every member written: a "*status*" value that holds no
   // overlay (element is kSingleOverlay), or an element of a "*status*"
   // array that is no object.
-  virtual void notOverlay(const Json::Value& value, Json::ArrayIndex element) {
+  virtual void notOverlay(const Value& value, Json::ArrayIndex element) {
     static_cast<void>(value);
     static_cast<void>(element);
   }
 };
+
+using TreeMember = BasicTreeMember<JsonView>;
+using TreeVisitor = BasicTreeVisitor<JsonView>;
+using DocumentTreeMember = BasicTreeMember<Document>;
+using DocumentTreeVisitor = BasicTreeVisitor<Document>;
 
 // What walkTree tells a visitor. kReachable: what matching reads, as the
 // visitor's notes say. kWritten: every member written, whatever matching
@@ -81,6 +95,10 @@ enum class WalkScope { kReachable, kWritten };
 // by the reader's limit on the document's depth.
 void walkTree(const Json::Value& tree, const SynonymTable& synonyms, TreeVisitor& visitor,
               WalkScope scope = WalkScope::kReachable);
+// The same in the one document, from its value tree (its "game" member, or
+// null when it has none).
+void walkTree(const Document& document, Document::Ref tree, const SynonymTable& synonyms,
+              DocumentTreeVisitor& visitor, WalkScope scope = WalkScope::kReachable);
 
 }  // namespace thicket
 

@@ -17,7 +17,7 @@ TEST(Coverage, CellarWithoutTheDoorListsTheDoorsActionsWhereTheyStand) {
   Game game;
   std::string err;
   ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
-  Coverage coverage(game.document(), game.synonyms());
+  Coverage coverage(game.json(), game.synonyms());
   playInput(game, "look\nopen\nnorth\n", &coverage);
   // By hand: start, end, look, open/door, its two elements, open/"", the
   // overlay active and inactive, its north, and the top "": 11 items. The

@@ -34,7 +34,7 @@ TEST(ExplorePlay, TheWatcherSeesTheEndingAPauseAndTheLinesPlayed) {
   ASSERT_TRUE(game.loadBytes(R"({"synonyms": [], "end": "e:Closing.", "game": {
       "wait": "p:Press Enter.", "quit": ["e:Bye.", "e:Again."]}})",
                              &err, Game::Text::kKeep));
-  Coverage coverage(game.document(), game.synonyms());
+  Coverage coverage(game.json(), game.synonyms());
   Watcher watcher(coverage);
   std::string played;
   watcher.onLinePlayed = [&](const std::string& line) { played += line + "|"; };

@@ -20,7 +20,7 @@ std::string reportOf(const std::string& action, const std::string& lines = "x\n"
   Game game;
   std::string err;
   if (!game.loadBytes(text, &err, Game::Text::kKeep)) return err;
-  OutputChecks checks(game.document());
+  OutputChecks checks(game.json());
   OutputWatch watch(checks, nullptr, [] { return std::string("w"); });
   playInput(game, lines, &watch);
   return checks.report("g.json", text);

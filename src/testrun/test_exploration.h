@@ -76,7 +76,7 @@ class Explore : public testing::Test {
   Game game;
   // The loaded game's text, document and synonyms.
   const std::string& text = game.text();
-  const Json::Value& document = game.document();
+  const Json::Value& document = game.json();
   const SynonymTable& synonyms = game.synonyms();
 };
 

@@ -478,7 +478,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
     err << "thicket-test: " << escapeForDisplay(args.game) << ": " << message << "\n";
     return 2;
   }
-  const Json::Value& document = game.document();
+  const Json::Value& document = game.json();
 
   int status = 0;
   const auto fail = [&](int level) { status = std::max(status, level); };

@@ -108,12 +108,12 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
     Game game;
     std::string err;
     ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
-    const Json::Value& document = game.document();
+    const Json::Value& document = game.json();
 
     // Exploration types these lines, and completion offers these words.
     const Vocabulary vocabulary = gatherVocabulary(document, game.synonyms());
     EXPECT_EQ(c.lines, joined(vocabulary.commands, "|"));
-    EXPECT_EQ(c.words, joined(gameVocabulary(document, game.synonyms()), " "));
+    EXPECT_EQ(c.words, joined(gameVocabulary(game.document(), game.synonyms()), " "));
 
     // Played, the lines reach every action that coverage lists, and only those.
     std::string typed;
@@ -135,7 +135,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
 
     // The checker warns of each shape that leaves an action out of reach.
     std::string warnings;
-    for (const check::Finding& finding : checkGame(game.text(), document, game.synonyms())) {
+    for (const check::Finding& finding : checkGame(game)) {
       // Most of these games read v only where an overlay can hold.
       if (finding.severity == check::Severity::kWarning && finding.code != "unread-variable") {
         warnings += finding.code + " ";

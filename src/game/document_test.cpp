@@ -1,4 +1,4 @@
-#include "game/plain_json.h"
+#include "game/document.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,21 +63,21 @@ Loaded forPlay(const std::string& text) {
   return loaded;
 }
 
-// Whether text loads the plain way; then it must load through a document
-// too, to the same synonyms and tree. Play must load it as the tools do.
+// Whether the document's reader reads text whole; then JsonCpp must read it
+// too, to the same document. Play must load it as the tools do: the same
+// message, synonyms and tree.
 bool expectSameLoads(const std::string& text) {
-  CommandTree tree;
-  SynonymTable synonyms;
-  const bool plain = loadPlainGame(text, &tree, synonyms);
-  const Loaded want = throughDocument(text);
+  Document document;
+  const bool plain = document.read(text);
   if (plain) {
-    EXPECT_TRUE(want.loads) << want.err;
-    EXPECT_EQ(want.synonyms, sortedSynonyms(synonyms));
-    EXPECT_EQ(want.tree, tree.dump());
-  } else {
-    EXPECT_TRUE(synonyms.empty());
-    EXPECT_EQ(CommandTree().dump(), tree.dump());
+    Json::Value parsed;
+    std::string err;
+    EXPECT_TRUE(parseGameText(text, &parsed, &err)) << err;
+    Document converted;
+    converted.convert(parsed, text);
+    EXPECT_EQ(converted.dump(), document.dump());
   }
+  const Loaded want = throughDocument(text);
   const Loaded got = forPlay(text);
   EXPECT_EQ(want.loads, got.loads);
   EXPECT_EQ(want.err, got.err);
@@ -95,11 +95,11 @@ std::string game(const std::string& members) {
   return R"({"synonyms": [{"word": "take", "subs": ["grab"]}], )" + members + "}";
 }
 
-TEST(PlainJson, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
+TEST(Document, ReadsAsJsonCppReadsOrLeavesTheTextToIt) {
   const struct {
     const char* what;
     std::string text;
-    bool plain;  // whether it loads the plain way
+    bool plain;  // whether the document's reader reads it whole
   } cases[] = {
       {"a game", game(R"("start": "Hi.", "game": {"look": "Dark.", "": "What?"})"), true},
       {"blanks around", " \t\r\n" + game(R"("end": "Bye.")") + "\n\t ", true},
@@ -167,36 +167,36 @@ TEST(PlainJson, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
       {"synonyms alike", R"({"synonyms": [{"word": "a", "Word": "b", "subs": []}]})", true},
       {"synonym lists alike", R"({"Synonyms": [{"word": "a", "subs": ["b"]}], "synonyms": 1})",
        true},
-      {"two keys alike in an action", game(R"("start": {"a": 1, "a": 2})"), false},
+      {"two keys alike in an action", game(R"("start": {"a": 1, "a": 2})"), true},
 
       {"a comment between a key and its colon", game(R"("start" /* c */ : "x")"), false},
       {"a comment in an empty array", game(R"("start": [ /* c */ ])"), false},
       {"a block comment with no end", game(R"("start": "x" /* c)"), false},
-      {"a block comment with no end after the game", game(R"("start": "x")") + "/* c", false},
+      {"a block comment with no end after the game", game(R"("start": "x")") + "/* c", true},
       {"a lone slash", game(R"("start": "x" / )"), false},
-      {"text after the game", game(R"("start": "x")") + " x", false},
-      {"a second object", game(R"("start": "x")") + "{}", false},
+      {"text after the game", game(R"("start": "x")") + " x", true},
+      {"a second object", game(R"("start": "x")") + "{}", true},
       {"a byte order mark", "\xef\xbb\xbf" + game(R"("start": "x")"), false},
-      {"a control byte in a text", game("\"start\": \"a\x01z\""), false},
-      {"a tab in a text", game("\"start\": \"a\tz\""), false},
-      {"a surrogate pair", game(R"("start": "\ud83d\ude00")"), false},
-      {"a lone low surrogate", game(R"("start": "\udc00")"), false},
+      {"a control byte in a text", game("\"start\": \"a\x01z\""), true},
+      {"a tab in a text", game("\"start\": \"a\tz\""), true},
+      {"a surrogate pair", game(R"("start": "\ud83d\ude00")"), true},
+      {"a lone low surrogate", game(R"("start": "\udc00")"), true},
       {"a lone high surrogate", game(R"("start": "\ud800x")"), false},
-      {"an escaped NUL", game(R"("start": "a\u0000b")"), false},
-      {"an escaped NUL in a key", game(R"("game": {"a\u0000b": 1})"), false},
+      {"an escaped NUL", game(R"("start": "a\u0000b")"), true},
+      {"an escaped NUL in a key", game(R"("game": {"a\u0000b": 1})"), true},
       {"a bad escape", game(R"("start": "\x")"), false},
       {"a short escape", game(R"("start": "\u12")"), false},
       {"a bad hex digit", game(R"("start": "\u12G4")"), false},
-      {"keys alike as written", game(R"("game": {"a": 1, "a": 2})"), false},
+      {"keys alike as written", game(R"("game": {"a": 1, "a": 2})"), true},
       {"keys alike as written beside another case", game(R"("game": {"A": 1, "a": 2, "a": 3})"),
-       false},
+       true},
       {"a number too large for the reader", game(R"("start": 1e400)"), false},
       {"a negative one", game(R"("start": [-1e400])"), false},
-      {"a leading zero", game(R"("start": 01)"), false},
-      {"a bare point", game(R"("start": 1.)"), false},
+      {"a leading zero", game(R"("start": 01)"), true},
+      {"a bare point", game(R"("start": 1.)"), true},
       {"a leading point", game(R"("start": .5)"), false},
-      {"a plus", game(R"("start": +1)"), false},
-      {"a bare minus", game(R"("start": -)"), false},
+      {"a plus", game(R"("start": +1)"), true},
+      {"a bare minus", game(R"("start": -)"), true},
       {"an empty exponent", game(R"("start": 1e)"), false},
       {"hex", game(R"("start": 0x10)"), false},
       {"NaN", game(R"("start": NaN)"), false},
@@ -210,14 +210,14 @@ TEST(PlainJson, LoadsAsThroughADocumentOrLeavesTheTextToIt) {
       {"a text", R"("x")", false},
       {"nothing", "", false},
       {"blanks", " \n", false},
-      {"no synonyms", R"({"start": "x"})", false},
-      {"synonyms an object", R"({"synonyms": {}})", false},
-      {"a synonym entry a number", R"({"synonyms": [1]})", false},
-      {"a null synonym entry", R"({"synonyms": [null]})", false},
-      {"no subs", R"({"synonyms": [{"word": "a"}]})", false},
-      {"an array as a substitute", R"({"synonyms": [{"word": "a", "subs": [[]]}]})", false},
-      {"an empty word", R"({"synonyms": [{"word": "", "subs": ["b"]}]})", false},
-      {"a trailing comma after an empty key", game(R"("game": {"": 1,})"), false},
+      {"no synonyms", R"({"start": "x"})", true},
+      {"synonyms an object", R"({"synonyms": {}})", true},
+      {"a synonym entry a number", R"({"synonyms": [1]})", true},
+      {"a null synonym entry", R"({"synonyms": [null]})", true},
+      {"no subs", R"({"synonyms": [{"word": "a"}]})", true},
+      {"an array as a substitute", R"({"synonyms": [{"word": "a", "subs": [[]]}]})", true},
+      {"an empty word", R"({"synonyms": [{"word": "", "subs": ["b"]}]})", true},
+      {"a trailing comma after an empty key", game(R"("game": {"": 1,})"), true},
       {"a trailing comma in an array", game(R"("start": [1,])"), false},
       {"a trailing comma in an object", game(R"("game": {"a": 1,})"), false},
       {"single quotes", game(R"("start": 'x')"), false},
@@ -243,7 +243,7 @@ std::vector<fs::path> filesUnder(const fs::path& folder, bool jsonOnly) {
   return files;
 }
 
-TEST(PlainJson, LoadsEveryGameOfTheSourcesAsThroughADocument) {
+TEST(Document, ReadsEveryGameOfTheSourcesAsJsonCppReadsIt) {
   const fs::path source = THICKET_SOURCE_DIR;
   std::vector<fs::path> files;
   for (const char* folder : {"examples", "docs", "tests", "editors"}) {
@@ -268,7 +268,7 @@ TEST(PlainJson, LoadsEveryGameOfTheSourcesAsThroughADocument) {
   EXPECT_GT(plain, loads * 3 / 4) << "most games are plain JSON";
 }
 
-TEST(PlainJson, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
+TEST(Document, ReadsEveryTextOfAJsonSuiteAloneAndInAGameAsJsonCppReadsIt) {
   std::size_t plain = 0;
   std::size_t files = 0;
   const fs::path corpus = JSON_TEST_SUITE;
@@ -292,26 +292,65 @@ TEST(PlainJson, LoadsEveryTextOfAJsonSuiteAloneAndInAGameAsThroughADocument) {
   EXPECT_GT(plain, files * 3 / 4);
 }
 
-TEST(PlainJson, ReadsMembersInTheOrderOfTheirLowerCasedKeys) {
-  const std::string text = R"({"b": 1, "A": [true, "x"], "": null, "ab": {}})";
-  PlainDocument document;
+std::string written(const Document& document, Document::Ref object) {
+  std::string out;
+  for (const auto member : document.writtenMembers(object)) {
+    out += "'" + std::string(member.key) + "'@" + std::to_string(member.keyStart) + ":" +
+           std::to_string(Document::start(member.value)) + " ";
+  }
+  return out;
+}
+
+TEST(Document, KeepsMembersAsWrittenAndAsLoadingLeavesThem) {
+  const std::string text =
+      R"({"b": 1, "A": [true, "x", [{"K": 1}]], "": null, "ab": {}, "b": 2, "a": 3})";
+  Document document;
   ASSERT_TRUE(document.read(text));
   std::string keys;
   for (const auto member : document.members(document.root())) {
     keys += "'" + std::string(member.key) + "'@" + std::to_string(document.start(member.value)) +
             " ";
   }
-  EXPECT_EQ("''@31 'a'@14 'ab'@43 'b'@6 ", keys);
-  const PlainDocument::Ref array = document.find(document.root(), "a");
+  EXPECT_EQ("''@43 'a'@14 'ab'@55 'b'@64 ", keys) << "the capital wins, the later b";
+  EXPECT_EQ("'b'@1:6 'A'@9:14 ''@39:43 'ab'@49:55 'b'@59:64 'a'@67:72 ",
+            written(document, document.root()));
+  EXPECT_TRUE(document.lowersKeys(document.root()));
+  const Document::Ref array = document.find(document.root(), "a");
   ASSERT_NE(nullptr, array);
   std::string elements;
-  std::string buffer;
-  for (const PlainDocument::Ref element : document.elements(array)) {
-    elements += std::string(document.text(element, &buffer)) + " ";
+  for (const Document::Ref element : document.elements(array)) {
+    elements += std::string(document.text(element)) + " ";
   }
-  EXPECT_EQ("true x ", elements);
+  EXPECT_EQ("true x  ", elements);
+  EXPECT_EQ(3u, Document::size(array));
+  const Document::Ref inner = *document.elements(array).begin() + 3;
+  ASSERT_TRUE(Document::isObject(inner));
+  EXPECT_FALSE(document.lowersKeys(inner)) << "an object in an array in an array";
+  EXPECT_NE(nullptr, document.find(inner, "K"));
   EXPECT_EQ(nullptr, document.find(document.root(), "c"));
-  EXPECT_FALSE(document.read(R"({"a": 1} x)"));
+  EXPECT_TRUE(document.read(R"({"a": 1} x)")) << "what follows the object is not read";
+}
+
+TEST(Document, ReadsWhatJsonCppTakesForACommaAfterAComment) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {R"({"a": 1 /* c */ 7 "b": 2})", "'a'@1:6 'b'@18:23 "},
+      {R"({"a": 1 // c
+          "x" "b": 2})", "'a'@1:6 'b'@27:32 "},
+      {R"({"a": 1 /* c */ /x "b": 2})", "'a'@1:6 'b'@19:24 "},
+      {R"({"": 1 /* c */ x})", "''@1:5 "},
+      {R"({"": 1,})", "''@1:5 "},
+      {R"({"a": 1 /* c */ })", "'a'@1:6 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Document document;
+    ASSERT_TRUE(document.read(c.text));
+    EXPECT_EQ(c.written, written(document, document.root()));
+    expectSameLoads(c.text);
+  }
 }
 
 }  // namespace
