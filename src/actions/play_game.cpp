@@ -20,6 +20,7 @@ void startGame(Session& session) {
 }
 
 bool playLine(Session& session) {
+  if (session.observer != nullptr) session.observer->lineAsked();
   const std::string_view line = session.console.readCommandLine();
   if (session.console.inputEnded()) {
     session.running = false;

@@ -45,6 +45,8 @@ class PlayObserver : public OverlayObserver {
   // A bound stopped something on the current line; may be told more than
   // once per line.
   virtual void boundReached(Bound bound) = 0;
+  // The game loop is about to ask for a line at its prompt.
+  virtual void lineAsked() {}
   // The game loop is about to play a line read, and has played it.
   virtual void lineStarted() {}
   virtual void linePlayed(const std::string& line) { static_cast<void>(line); }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/line_index.h"
+
 namespace thicket::check {
 
 // Notes do not change the exit status; warnings make it 2; errors make it 1.
@@ -29,21 +31,8 @@ struct Finding {
   std::size_t pathSize = 0;
 };
 
-// Lines and columns of byte offsets in one text, counted from 1 as the JSON
-// reader counts them: CR LF, a lone CR and a lone LF each end a line, and a
-// column is a count of bytes.
-class LineIndex {
- public:
-  explicit LineIndex(const std::string& text);
-
-  // Sets *line and *column for offset; an offset past the end is placed at
-  // the end of the text.
-  void locate(std::size_t offset, std::size_t* line, std::size_t* column) const;
-
- private:
-  std::size_t size_;
-  std::vector<std::size_t> lineStarts_;
-};
+// The checker names places by the game's line index.
+using ::thicket::LineIndex;
 
 // "PATH:LINE:COLUMN: warning: MESSAGE [CODE]\n", or "PATH: ..." when the
 // finding has no offset or no index is given. Control bytes in path are

@@ -1,6 +1,11 @@
 #include "driver/thicket.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -9,7 +14,9 @@
 #include "actions/play_game.h"
 #include "actions/session.h"
 #include "console/console.h"
+#include "console/escape.h"
 #include "driver/resume.h"
+#include "driver/trace.h"
 #include "driver/vocabulary.h"
 #include "game/game.h"
 #include "game/game_file.h"
@@ -20,8 +27,8 @@ namespace thicket::driver {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: thicket [GAMEFILE]\n"
-    "       thicket --resume FILE [GAMEFILE]\n"
+    "Usage: thicket [--trace TRACE] [GAMEFILE]\n"
+    "       thicket [--trace TRACE] --resume FILE [GAMEFILE]\n"
     "       thicket --help | --version\n"
     "\n"
     "Plays the text adventure held in GAMEFILE, a JSON game file (default:\n"
@@ -36,6 +43,9 @@ constexpr char kUsage[] =
     "                 FILE must be a regular file of at most 64 MiB, with lines\n"
     "                 of at most 1023 bytes; not the game file, nor standard\n"
     "                 input or output, nor in use by another thicket.\n"
+    "  --trace TRACE  write to TRACE, for each line typed, the place in GAMEFILE\n"
+    "                 (GAMEFILE:LINE:COLUMN) of each action item that ran, with\n"
+    "                 what it printed; what thicket prints does not change.\n"
     "\n"
     "Exit status:\n"
     "  0  the game was played to its end\n"
@@ -53,6 +63,30 @@ constexpr char kUsage[] =
     "with example games in /usr/share/doc/thicket/examples.\n";
 
 constexpr char kVersion[] = "thicket " THICKET_VERSION "\n";
+
+// Opens the trace file at tracePath for writing anew, refusing the game file
+// itself and anything but a regular file (a FIFO would wait for a reader).
+bool openTrace(const char* tracePath, const std::string& gamePath, std::ofstream* file,
+               std::ostream& err) {
+  const auto refuse = [&](const std::string& why) {
+    err << "thicket: cannot write the trace " << escapeForDisplay(tracePath) << ": " << why
+        << "\n";
+    err.flush();
+    return false;
+  };
+  struct stat trace {};
+  struct stat game {};
+  if (stat(tracePath, &trace) == 0) {
+    if (!S_ISREG(trace.st_mode)) return refuse("not a regular file");
+    if (stat(gamePath.c_str(), &game) == 0 && game.st_dev == trace.st_dev &&
+        game.st_ino == trace.st_ino) {
+      return refuse("it is the game file");
+    }
+  }
+  file->open(tracePath, std::ios::binary | std::ios::trunc);
+  if (!*file) return refuse(std::strerror(errno));
+  return true;
+}
 
 // A line source that notes whether a line was ever asked of it.
 class AskedSource : public LineSource {
@@ -77,7 +111,7 @@ class AskedSource : public LineSource {
 // loaded from gamePath.
 int playResumed(const char* resumePath, const std::string& gamePath, const Game& game,
                 std::istream& in, std::ostream& out, std::ostream& err,
-                const Terminal& terminal) {
+                const Terminal& terminal, Trace* trace) {
   const auto refuse = [&err](const std::string& message) {
     err << "thicket: " << message << '\n';
     err.flush();
@@ -98,6 +132,7 @@ int playResumed(const char* resumePath, const std::string& gamePath, const Game&
   std::ostream resumedOut(&output);
   Session session(resumedIn, resumedOut, err, game);
   session.console.setWrapWidth(terminal.wrapWidth);
+  session.observer = trace;
   bool appendFailed = false;
   AskedSource editor(terminal.editor);
   // The editor takes over once the replayed lines are used up. A line that
@@ -141,21 +176,27 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   Console console(in, out, err);
   int gameArgument = 1;
   const char* resumePath = nullptr;
+  const char* tracePath = nullptr;
   if (argc >= 2) {
     const std::string first = argv[1];
     if (first == "--help" || first == "--version") {
       console.write(first == "--help" ? kUsage : kVersion);
       return console.outputFailed() ? console.reportOutputFailure() : 0;
     }
-    if (first == "--resume") {
-      if (argc < 3) {
-        err << "thicket: --resume needs a FILE: thicket --resume FILE [GAMEFILE]\n";
-        err.flush();
-        return 1;
-      }
-      resumePath = argv[2];
-      gameArgument = 3;
+  }
+  for (;;) {
+    const std::string option = argc > gameArgument ? argv[gameArgument] : "";
+    const char*& value = option == "--resume" ? resumePath : tracePath;
+    if ((option != "--resume" && option != "--trace") || value != nullptr) break;
+    if (argc < gameArgument + 2) {
+      err << "thicket: " << option << " needs a FILE: "
+          << (option == "--resume" ? "thicket --resume FILE [GAMEFILE]\n"
+                                   : "thicket --trace TRACE [GAMEFILE]\n");
+      err.flush();
+      return 1;
     }
+    value = argv[gameArgument + 1];
+    gameArgument += 2;
   }
   const std::string path = argc > gameArgument ? argv[gameArgument] : kDefaultGamePath;
   Game game;
@@ -165,14 +206,33 @@ int runThicket(int argc, const char* const* argv, std::istream& in,
   if (terminal.editor != nullptr) {
     terminal.editor->setVocabulary(gameVocabulary(game.document(), game.synonyms()));
   }
-  if (resumePath != nullptr) return playResumed(resumePath, path, game, in, out, err, terminal);
-  Session session(in, out, err, game);
+  std::ofstream traceFile;
+  std::unique_ptr<Trace> trace;
+  if (tracePath != nullptr) {
+    if (!openTrace(tracePath, path, &traceFile, err)) return 1;
+    trace = std::make_unique<Trace>(traceFile, path, game.text(), out);
+  }
+  std::ostream& played = trace != nullptr ? trace->output() : out;
+  const auto finished = [&](int status) {
+    if (trace != nullptr && !trace->finish()) {
+      err << "thicket: cannot write the trace " << escapeForDisplay(tracePath) << "\n";
+      err.flush();
+      return status != 0 ? status : 1;
+    }
+    return status;
+  };
+  if (resumePath != nullptr) {
+    return finished(
+        playResumed(resumePath, path, game, in, played, err, terminal, trace.get()));
+  }
+  Session session(in, played, err, game);
   session.console.setWrapWidth(terminal.wrapWidth);
   session.console.setLineSource(terminal.editor);
+  session.observer = trace.get();
   playGame(session);
   // Output that could not be written is reported the way Unix tools do.
-  if (session.console.outputFailed()) return session.console.reportOutputFailure();
-  return 0;
+  if (session.console.outputFailed()) return finished(session.console.reportOutputFailure());
+  return finished(0);
 }
 
 }  // namespace thicket::driver
