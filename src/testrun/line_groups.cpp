@@ -1,7 +1,6 @@
 #include "testrun/line_groups.h"
 
 #include <algorithm>
-#include <map>
 #include <string_view>
 
 #include "actions/directive.h"
@@ -190,17 +189,22 @@ void LineGroups::keepGrouping(const VariableTable& variables) {
     groupingTree_[at].grouping = static_cast<std::uint32_t>(groupings_.size());
     const std::uint64_t maxCost = *std::max_element(matchCosts_.begin(), matchCosts_.end());
     // The tests that the paths to the lines' choices make, counted.
-    std::map<std::uint32_t, std::uint32_t> counted;
+    std::vector<std::uint32_t> made;
     for (std::uint32_t c = 0; c < lines_.size(); ++c) {
       const std::vector<ChoiceNode>& tree = choices_[c];
       for (std::uint32_t node = 0; tree[node].overlay != kChosen;) {
         const bool active = overlayActive(tree[node].overlay, variables);
-        ++counted[overlays_[tree[node].overlay].index << 1 | (active ? 1 : 0)];
+        made.push_back(overlays_[tree[node].overlay].index << 1 | (active ? 1 : 0));
         node = tree[node].next[active ? 1 : 0];
       }
     }
-    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost,
-                                  {counted.begin(), counted.end()}});
+    std::sort(made.begin(), made.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> counted;
+    for (std::uint32_t test : made) {
+      if (counted.empty() || counted.back().first != test) counted.emplace_back(test, 0);
+      ++counted.back().second;
+    }
+    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost, counted});
     bytes_ += sizeof(Grouping) + (leaders_.size() + leaves_.size()) * sizeof(std::uint32_t) +
               matchCosts_.size() * sizeof(std::uint64_t) +
               counted.size() * 2 * sizeof(std::uint32_t);

@@ -58,6 +58,9 @@ std::uint64_t stateKey(const VariableTable& variables, bool question) {
 
 std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
 
+// Bytes of a cache line, and then some: what two jobs' records keep apart.
+constexpr std::size_t kCacheLine = 128;
+
 // Runs played at once on the jobs before their findings are told, at most.
 // The first batch is one run, and each is twice the one before up to this,
 // so that the first runs soon learn what to avoid; fixed, so that what a run
@@ -183,8 +186,9 @@ class RandomLines : public PlayLines {
 };
 
 // What one run found, kept until the runs before it are told: each finding
-// with the number of lines typed when it was seen.
-struct RunRecord {
+// with the number of lines typed when it was seen. Records stand apart in
+// memory, so that jobs filling neighbours do not share a cache line.
+struct alignas(kCacheLine) RunRecord {
   struct Runaway {
     Bound bound;
     std::string line;
@@ -451,9 +455,9 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
       records[i].job = job;
       playRun(exploration, *jobs[job], run + i, budget, &records[i]);
     });
-    for (std::size_t i = 0; i < batch && !stopped; ++i) {
-      RunRecord& record = records[i];
-      jobs[record.job]->log.tell(record.logBegin, record.logEnd, exploration.coverage);
+    std::size_t taken = 0;
+    for (; taken < batch && !stopped; ++taken) {
+      RunRecord& record = records[taken];
       for (const RunRecord::Output& output : record.outputs) {
         held.at(record.typed, output.lines);
         exploration.outputChecks.check(*output.action, output.text, output.variables, where);
@@ -483,8 +487,15 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
       ++run;
       stopped = held.full || record.full;
     }
-    for (auto& job : jobs) job->log.clear();
+    // Each job counts what the runs taken in ran, for coverage.
+    forEachOnJobs(jobCount, jobs.size(), [&](unsigned, std::size_t job) {
+      for (std::size_t i = 0; i < taken; ++i) {
+        if (records[i].job == job) jobs[job]->log.count(records[i].logBegin, records[i].logEnd);
+      }
+      jobs[job]->log.clear();
+    });
   }
+  for (const auto& job : jobs) job->log.tell(exploration.coverage);
 
   report->text += "explore: " + std::to_string(options.runs) + " runs of at most " +
                   std::to_string(options.steps) + " lines, seed " +
