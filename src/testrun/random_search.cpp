@@ -63,9 +63,11 @@ constexpr std::size_t kCacheLine = 128;
 
 // Runs played at once on the jobs before their findings are told, at most.
 // The first batch is one run, and each is twice the one before up to this,
-// so that the first runs soon learn what to avoid; fixed, so that what a run
-// is told of the others is the same whatever the jobs.
-constexpr std::uint64_t kRunsPerBatch = 256;
+// so that the first runs soon learn what to avoid, and so that the lines
+// that the runs of a batch may type fill at most a quarter of the memory
+// left; set by the options and what was found, never by the jobs, so that
+// what a run is told of the others is the same whatever their number.
+constexpr std::uint64_t kRunsPerBatch = 4096;
 
 // A line typed, as two bytes: a command's number, an answer's after the
 // commands, or kEnter after both. A run keeps only these, two bytes a line.
@@ -438,7 +440,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   // the order of their numbers: what a run sees of the others (the lines to
   // avoid, its share of memory) is what the batches before it found, so the
   // report does not depend on the jobs.
-  std::vector<RunRecord> records(static_cast<std::size_t>(std::min(options.runs, kRunsPerBatch)));
+  std::vector<RunRecord> records;
   const auto where = [&] {
     if (!held.canJoin()) return std::string("a run too long to hold (--max-memory)");
     std::string walkthrough = held.joined();
@@ -449,8 +451,11 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   bool stopped = false;
   for (std::uint64_t size = 1; run < options.runs && !stopped;
        size = std::min(2 * size, kRunsPerBatch)) {
-    const std::size_t batch = static_cast<std::size_t>(std::min(options.runs - run, size));
+    const std::uint64_t runBytes = 4 * sizeof(LineCode) * std::max<std::uint64_t>(options.steps, 1);
+    const std::size_t batch = static_cast<std::size_t>(std::min(
+        {options.runs - run, size, std::max<std::uint64_t>(1, held.left() / runBytes)}));
     const std::uint64_t budget = held.left() / batch;
+    if (records.size() < batch) records.resize(batch);
     forEachOnJobs(jobCount, batch, [&](unsigned job, std::size_t i) {
       records[i].job = job;
       playRun(exploration, *jobs[job], run + i, budget, &records[i]);

@@ -30,8 +30,10 @@ constexpr char kRemainder[] = "remainder";
 constexpr std::size_t kMaxReadsPerStep = 100;
 
 // States expanded at once on the jobs before what they reached is taken in,
-// in the order of the states.
-constexpr std::size_t kStatesPerRound = 256;
+// in the order of the states, at most; and the lines they try at most,
+// which makes fewer states a round when each may try more.
+constexpr std::size_t kStatesPerRound = 1024;
+constexpr std::size_t kLinesPerRound = std::size_t{1} << 20;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -1003,10 +1005,14 @@ void StateSearch::run() {
   takenLogs.push_back(takenLog_);
   countTaken(records, takenLogs);
   if (!store_.states.empty()) {  // else --max-states 0
-    records.resize(kStatesPerRound);
+    const std::size_t commands = vocabulary_.commands.size();
+    const std::size_t lines = std::min(kMaxLinesPerState, commands * answers_.size());
+    const std::size_t perRound =
+        std::clamp<std::size_t>(kLinesPerRound / std::max<std::size_t>(lines, 1), 1, kStatesPerRound);
+    records.resize(perRound);
     std::vector<std::uint32_t> round;
     for (std::size_t first = 0; first < store_.states.size() && !stopped();) {
-      const std::size_t last = std::min(store_.states.size(), first + kStatesPerRound);
+      const std::size_t last = std::min(store_.states.size(), first + perRound);
       round.clear();
       for (std::size_t id = first; id < last; ++id) {
         const auto state = static_cast<std::uint32_t>(id);
