@@ -34,6 +34,8 @@ constexpr std::size_t kMaxReadsPerStep = 100;
 // which makes fewer states a round when each may try more.
 constexpr std::size_t kStatesPerRound = 1024;
 constexpr std::size_t kLinesPerRound = std::size_t{1} << 20;
+// States that a job takes at once within a round.
+constexpr std::size_t kStatesPerTake = 16;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -1018,10 +1020,17 @@ void StateSearch::run() {
         const auto state = static_cast<std::uint32_t>(id);
         if (playing(state)) round.push_back(state);
       }
-      forEachOnJobs(static_cast<unsigned>(jobs_.size()), round.size(),
-                    [&](unsigned job, std::size_t i) {
-                      records[i].clear(round[i], job);
-                      jobs_[job]->expand(round[i], &records[i]);
+      // A job takes states a few in a row: neighbours tend to test their
+      // overlays alike, so that the job's remembered groupings serve.
+      const std::size_t blocks = (round.size() + kStatesPerTake - 1) / kStatesPerTake;
+      forEachOnJobs(static_cast<unsigned>(jobs_.size()), blocks,
+                    [&](unsigned job, std::size_t block) {
+                      const std::size_t end =
+                          std::min(round.size(), (block + 1) * kStatesPerTake);
+                      for (std::size_t i = block * kStatesPerTake; i < end; ++i) {
+                        records[i].clear(round[i], job);
+                        jobs_[job]->expand(round[i], &records[i]);
+                      }
                     });
       takenLogs.clear();
       for (std::size_t i = 0; i < round.size() && !stopped(); ++i) {
