@@ -2,10 +2,10 @@
 // Searches the game as `thicket-test --explore-all` does and prints the
 // states found, the bytes of the states themselves (the step that reached
 // each, the variables it changed, its ways out, the index) and the bytes of
-// what they share (names and values, steps, the choices remembered), each
-// divided by the states.
+// what they share (names and values, steps, the choices remembered by every
+// job), each divided by the states.
 //
-//   explore_memory GAME
+//   explore_memory GAME [JOBS]
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,7 +18,7 @@ using namespace thicket::testrun;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: explore_memory GAME\n";
+    std::cerr << "usage: explore_memory GAME [JOBS]\n";
     return 2;
   }
   Game game;
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   }
   ExploreOptions options;
   options.all = true;
+  if (argc > 2) options.jobs = static_cast<unsigned>(std::stoul(argv[2]));
   const ExploreReport report = explore(game, argv[1], options);
   const SearchMemory& memory = report.memory;
   if (memory.states == 0) return 1;

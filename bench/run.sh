@@ -12,7 +12,7 @@ data=$build/bench-data
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTHICKET_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target thicket thicket_bench_gen bare_parse minimal_io \
   line_timer model_memory bench_compare lsp_latency thicket-lsp thicket_rooms_gen check_timer \
-  thicket_micro
+  thicket_micro thicket-test explore_memory
 
 # The generator is deterministic: the same options write the same bytes.
 mkdir -p "$data"
@@ -50,5 +50,10 @@ done
 for game in rooms1000 rooms2000 rooms4000 rooms8000 rooms8000-look rooms8000-set rooms5mb \
     lsp5mb; do
   "$build/bench/check_timer" "$data/$game.json" "$runs"
+done
+# Exploration with one job and with two, and the bytes a state of the search.
+python3 bench/explore_jobs.py "$build/thicket-test" "$runs"
+for jobs in 1 2; do
+  echo "explore_rooms.json, $jobs jobs: $("$build/bench/explore_memory" bench/explore_rooms.json "$jobs")"
 done
 "$build/bench/thicket_micro" --benchmark_min_time=0.2

@@ -109,9 +109,11 @@ std::uint32_t Coverage::itemAt(std::vector<std::uint32_t>* byIndex, std::uint32_
   return item;
 }
 
-void Coverage::actionRun(const ActionRef& action) {
+void Coverage::actionRun(const ActionRef& action) { actionRun(action, 1); }
+
+void Coverage::actionRun(const ActionRef& action, std::uint64_t times) {
   const std::uint32_t item = itemAt(&itemsByAction_, action.index(), actions_, action.source());
-  if (item != kNoItem) ++items_[item].hits;
+  if (item != kNoItem) items_[item].hits += times;
 }
 
 void Coverage::overlayTested(const OverlayRef& overlay, bool active) {

@@ -37,6 +37,8 @@ class Coverage : public PlayObserver {
   // Counted by the document's value: the tree played must keep its links,
   // and every play observed must be of the same tree.
   void actionRun(const ActionRef& action) override;
+  // The same, times times over.
+  void actionRun(const ActionRef& action, std::uint64_t times);
   void overlayTested(const OverlayRef& overlay, bool active) override;
   // The same, times times over.
   void overlayTested(const OverlayRef& overlay, bool active, std::uint64_t times);

@@ -71,16 +71,28 @@ void Watcher::textPrinting(const ActionRef& ran, std::string_view text,
   pausing = kindOf(ran) == ItemKind::kPause;
 }
 
-void PlayLog::tell(std::size_t begin, std::size_t end, Coverage& coverage) const {
+void PlayLog::count(std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
-    const std::uint32_t entry = entries_[i];
+    std::uint32_t entry = entries_[i];
+    std::uint64_t times = 1;
+    if ((entry & 3) == kRepeated) {
+      const std::uint32_t repeated = entries_[++i];
+      entry = (entry & ~std::uint32_t{3}) | ((repeated & 1) != 0 ? kActive : kInactive);
+      times = repeated >> 1;
+    }
+    if (entry >= counts_.size()) counts_.resize(std::size_t{entry} + 1, 0);
+    counts_[entry] += times;
+  }
+}
+
+void PlayLog::tell(Coverage& coverage) const {
+  for (std::uint32_t entry = 0; entry < counts_.size(); ++entry) {
+    const std::uint64_t times = counts_[entry];
+    if (times == 0) continue;
     if ((entry & 3) == 0) {
-      coverage.actionRun(ActionRef(tree_, entry >> 2));
-    } else if ((entry & 3) == kRepeated) {
-      const std::uint32_t times = entries_[++i];
-      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (times & 1) != 0, times >> 1);
+      coverage.actionRun(ActionRef(tree_, entry >> 2), times);
     } else {
-      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (entry & 3) == kActive);
+      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (entry & 3) == kActive, times);
     }
   }
 }

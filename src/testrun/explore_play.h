@@ -109,8 +109,9 @@ class Watcher : public PlayObserver {
   std::vector<ItemKind> kinds_;  // by the tree's number of the item
 };
 
-// What the plays of one job ran, by the tree's numbers, kept to be told to
-// coverage later in the order of the plays, whichever job played them.
+// What the plays of one job ran, by the tree's numbers, kept to be counted
+// later for the plays that the exploration takes in, whichever job played
+// them: coverage's sums do not depend on the order of the plays.
 class PlayLog : public PlayObserver {
  public:
   explicit PlayLog(const CommandTree& tree) : tree_(tree) {}
@@ -128,9 +129,12 @@ class PlayLog : public PlayObserver {
 
   // Where the next entry goes: a play's entries lie between two of these.
   std::size_t size() const { return entries_.size(); }
-  // Tells coverage what the entries from begin to end ran.
-  void tell(std::size_t begin, std::size_t end, Coverage& coverage) const;
+  // Counts the entries from begin to end, a play's or several in a row.
+  void count(std::size_t begin, std::size_t end);
+  // Forgets the entries, counted or not; the counts stay.
   void clear() { entries_.clear(); }
+  // Tells coverage what the counted entries ran, and how often.
+  void tell(Coverage& coverage) const;
 
  private:
   static constexpr std::uint32_t kActive = 1;
@@ -138,6 +142,7 @@ class PlayLog : public PlayObserver {
   static constexpr std::uint32_t kRepeated = 3;  // the next entry: how often, and the result
   const CommandTree& tree_;
   std::vector<std::uint32_t> entries_;  // a number, shifted, and what it is
+  std::vector<std::uint64_t> counts_;   // by an entry of kind other than kRepeated
 };
 
 // Calls work(job, item) for each item from 0 to count - 1 on jobs threads

@@ -1,7 +1,6 @@
 #include "testrun/line_groups.h"
 
 #include <algorithm>
-#include <map>
 #include <string_view>
 
 #include "actions/directive.h"
@@ -189,18 +188,24 @@ void LineGroups::keepGrouping(const VariableTable& variables) {
     groupingTree_[at].overlay = kChosen;
     groupingTree_[at].grouping = static_cast<std::uint32_t>(groupings_.size());
     const std::uint64_t maxCost = *std::max_element(matchCosts_.begin(), matchCosts_.end());
-    // The tests that the paths to the lines' choices make, counted.
-    std::map<std::uint32_t, std::uint32_t> counted;
+    // The tests that the paths to the lines' choices make, counted by the
+    // overlay's number here and the result.
+    testCounts_.assign(2 * overlays_.size(), 0);
     for (std::uint32_t c = 0; c < lines_.size(); ++c) {
       const std::vector<ChoiceNode>& tree = choices_[c];
       for (std::uint32_t node = 0; tree[node].overlay != kChosen;) {
         const bool active = overlayActive(tree[node].overlay, variables);
-        ++counted[overlays_[tree[node].overlay].index << 1 | (active ? 1 : 0)];
+        ++testCounts_[2 * std::size_t{tree[node].overlay} + (active ? 1 : 0)];
         node = tree[node].next[active ? 1 : 0];
       }
     }
-    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost,
-                                  {counted.begin(), counted.end()}});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> counted;
+    for (std::size_t test = 0; test < testCounts_.size(); ++test) {
+      if (testCounts_[test] == 0) continue;
+      counted.emplace_back(overlays_[test / 2].index << 1 | static_cast<std::uint32_t>(test & 1),
+                           testCounts_[test]);
+    }
+    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost, counted});
     bytes_ += sizeof(Grouping) + (leaders_.size() + leaves_.size()) * sizeof(std::uint32_t) +
               matchCosts_.size() * sizeof(std::uint64_t) +
               counted.size() * 2 * sizeof(std::uint32_t);

@@ -166,6 +166,7 @@ class LineGroups {
   std::vector<std::uint32_t> leaves_;  // by line, its node in its tree, or kUnknown
   Tests path_;                         // scratch of reportAgain
   std::vector<GroupingNode> groupingTree_;
+  std::vector<std::uint32_t> testCounts_;  // scratch of keepGrouping
   std::vector<Grouping> groupings_;
   std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
   std::vector<std::uint32_t> leaders_;

@@ -58,11 +58,16 @@ std::uint64_t stateKey(const VariableTable& variables, bool question) {
 
 std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
 
+// Bytes of a cache line, and then some: what two jobs' records keep apart.
+constexpr std::size_t kCacheLine = 128;
+
 // Runs played at once on the jobs before their findings are told, at most.
 // The first batch is one run, and each is twice the one before up to this,
-// so that the first runs soon learn what to avoid; fixed, so that what a run
-// is told of the others is the same whatever the jobs.
-constexpr std::uint64_t kRunsPerBatch = 256;
+// so that the first runs soon learn what to avoid, and so that the lines
+// that the runs of a batch may type fill at most a quarter of the memory
+// left; set by the options and what was found, never by the jobs, so that
+// what a run is told of the others is the same whatever their number.
+constexpr std::uint64_t kRunsPerBatch = 4096;
 
 // A line typed, as two bytes: a command's number, an answer's after the
 // commands, or kEnter after both. A run keeps only these, two bytes a line.
@@ -183,8 +188,9 @@ class RandomLines : public PlayLines {
 };
 
 // What one run found, kept until the runs before it are told: each finding
-// with the number of lines typed when it was seen.
-struct RunRecord {
+// with the number of lines typed when it was seen. Records stand apart in
+// memory, so that jobs filling neighbours do not share a cache line.
+struct alignas(kCacheLine) RunRecord {
   struct Runaway {
     Bound bound;
     std::string line;
@@ -434,7 +440,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   // the order of their numbers: what a run sees of the others (the lines to
   // avoid, its share of memory) is what the batches before it found, so the
   // report does not depend on the jobs.
-  std::vector<RunRecord> records(static_cast<std::size_t>(std::min(options.runs, kRunsPerBatch)));
+  std::vector<RunRecord> records;
   const auto where = [&] {
     if (!held.canJoin()) return std::string("a run too long to hold (--max-memory)");
     std::string walkthrough = held.joined();
@@ -445,15 +451,18 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
   bool stopped = false;
   for (std::uint64_t size = 1; run < options.runs && !stopped;
        size = std::min(2 * size, kRunsPerBatch)) {
-    const std::size_t batch = static_cast<std::size_t>(std::min(options.runs - run, size));
+    const std::uint64_t runBytes = 4 * sizeof(LineCode) * std::max<std::uint64_t>(options.steps, 1);
+    const std::size_t batch = static_cast<std::size_t>(std::min(
+        {options.runs - run, size, std::max<std::uint64_t>(1, held.left() / runBytes)}));
     const std::uint64_t budget = held.left() / batch;
+    if (records.size() < batch) records.resize(batch);
     forEachOnJobs(jobCount, batch, [&](unsigned job, std::size_t i) {
       records[i].job = job;
       playRun(exploration, *jobs[job], run + i, budget, &records[i]);
     });
-    for (std::size_t i = 0; i < batch && !stopped; ++i) {
-      RunRecord& record = records[i];
-      jobs[record.job]->log.tell(record.logBegin, record.logEnd, exploration.coverage);
+    std::size_t taken = 0;
+    for (; taken < batch && !stopped; ++taken) {
+      RunRecord& record = records[taken];
       for (const RunRecord::Output& output : record.outputs) {
         held.at(record.typed, output.lines);
         exploration.outputChecks.check(*output.action, output.text, output.variables, where);
@@ -483,8 +492,15 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
       ++run;
       stopped = held.full || record.full;
     }
-    for (auto& job : jobs) job->log.clear();
+    // Each job counts what the runs taken in ran, for coverage.
+    forEachOnJobs(jobCount, jobs.size(), [&](unsigned, std::size_t job) {
+      for (std::size_t i = 0; i < taken; ++i) {
+        if (records[i].job == job) jobs[job]->log.count(records[i].logBegin, records[i].logEnd);
+      }
+      jobs[job]->log.clear();
+    });
   }
+  for (const auto& job : jobs) job->log.tell(exploration.coverage);
 
   report->text += "explore: " + std::to_string(options.runs) + " runs of at most " +
                   std::to_string(options.steps) + " lines, seed " +

@@ -30,8 +30,12 @@ constexpr char kRemainder[] = "remainder";
 constexpr std::size_t kMaxReadsPerStep = 100;
 
 // States expanded at once on the jobs before what they reached is taken in,
-// in the order of the states.
-constexpr std::size_t kStatesPerRound = 256;
+// in the order of the states, at most; and the lines they try at most,
+// which makes fewer states a round when each may try more.
+constexpr std::size_t kStatesPerRound = 1024;
+constexpr std::size_t kLinesPerRound = std::size_t{1} << 20;
+// States that a job takes at once within a round.
+constexpr std::size_t kStatesPerTake = 16;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -312,7 +316,9 @@ struct OutputSeen {
 };
 
 // What a job found from one state, in the order the lines were tried.
-struct StateRecord {
+// Records stand apart in memory, so that jobs filling neighbours do not
+// share a cache line.
+struct alignas(128) StateRecord {
   std::uint32_t id = 0;
   unsigned job = 0;
   std::size_t logBegin = 0;  // in the job's log: the grouping's tests, then each attempt's
@@ -749,8 +755,13 @@ class StateSearch : public SearchedStates {
   };
 
   // Takes in what a job found from the state of record (the start when
-  // start), as the search would have found it there.
+  // start), as the search would have found it there; takenLog_ then says
+  // how much of its log.
   void takeIn(const StateRecord& record, bool start);
+  // Has each job count, for coverage, the logs of the records taken in,
+  // each as far as takenLogs says, and forget its log.
+  void countTaken(const std::vector<StateRecord>& records,
+                  const std::vector<std::size_t>& takenLogs);
   // The state that attempt number at of record led to from parent, added if
   // new; kNone when none is kept.
   std::uint32_t reach(const StateRecord& record, std::size_t at, std::uint32_t parent, bool start);
@@ -788,6 +799,8 @@ class StateSearch : public SearchedStates {
   Probe probe_;
   std::vector<Change> changes_;         // of the attempt being reached
   std::vector<std::uint32_t> reached_;  // by attempt of the state taken in
+  // Where the log of the record taken in ends for what was taken in.
+  std::size_t takenLog_ = 0;
   std::vector<std::uint32_t> next_;
 
   std::uint64_t tried_ = 0;
@@ -913,14 +926,11 @@ std::uint32_t StateSearch::reach(const StateRecord& record, std::size_t at,
 
 void StateSearch::takeIn(const StateRecord& record, bool start) {
   const std::uint32_t id = start ? 0 : record.id;
-  PlayLog& log = jobs_[record.job]->log();
-  Coverage& coverage = exploration_.coverage;
-  log.tell(record.logBegin, record.groupedEnd, coverage);
   const std::size_t depth = start ? 0 : store_.depthAt(id);
   valuesLoaded_ = false;
   next_.clear();
   reached_.assign(record.attempts.size(), kNone);
-  std::size_t logAt = record.groupedEnd;
+  takenLog_ = record.groupedEnd;
   std::uint32_t boundAt = 0;
   std::uint32_t outputAt = 0;
   bool cut = false;
@@ -942,7 +952,6 @@ void StateSearch::takeIn(const StateRecord& record, bool start) {
     if (attempt.shared != kNone) {
       to = reached_[attempt.shared];
     } else {
-      log.tell(logAt, attempt.logEnd, coverage);
       for (; outputAt < attempt.outputsEnd; ++outputAt) {
         const OutputSeen& output = record.outputs[outputAt];
         exploration_.outputChecks.check(*output.action, output.text, output.variables, [&] {
@@ -965,7 +974,7 @@ void StateSearch::takeIn(const StateRecord& record, bool start) {
       }
       to = reach(record, at, id, start);
     }
-    logAt = attempt.logEnd;
+    takenLog_ = attempt.logEnd;
     reached_[at] = to;
     if (to != kNone && to != id) next_.push_back(to);
   }
@@ -977,30 +986,62 @@ void StateSearch::takeIn(const StateRecord& record, bool start) {
   if (held() > options_.maxMemory) memoryCapped_ = true;
 }
 
+void StateSearch::countTaken(const std::vector<StateRecord>& records,
+                             const std::vector<std::size_t>& takenLogs) {
+  forEachOnJobs(static_cast<unsigned>(jobs_.size()), jobs_.size(),
+                [&](unsigned, std::size_t job) {
+                  PlayLog& log = jobs_[job]->log();
+                  for (std::size_t i = 0; i < takenLogs.size(); ++i) {
+                    if (records[i].job == job) log.count(records[i].logBegin, takenLogs[i]);
+                  }
+                  log.clear();
+                });
+}
+
 void StateSearch::run() {
   std::vector<StateRecord> records(1);
+  std::vector<std::size_t> takenLogs;
   records[0].clear(0, 0);
   jobs_[0]->start(&records[0]);
   takeIn(records[0], true);
-  jobs_[0]->log().clear();
-  if (store_.states.empty()) return;  // --max-states 0
-  records.resize(kStatesPerRound);
-  std::vector<std::uint32_t> round;
-  for (std::size_t first = 0; first < store_.states.size() && !stopped();) {
-    const std::size_t last = std::min(store_.states.size(), first + kStatesPerRound);
-    round.clear();
-    for (std::size_t id = first; id < last; ++id) {
-      if (playing(static_cast<std::uint32_t>(id))) round.push_back(static_cast<std::uint32_t>(id));
+  takenLogs.push_back(takenLog_);
+  countTaken(records, takenLogs);
+  if (!store_.states.empty()) {  // else --max-states 0
+    const std::size_t commands = vocabulary_.commands.size();
+    const std::size_t lines = std::min(kMaxLinesPerState, commands * answers_.size());
+    const std::size_t perRound =
+        std::clamp<std::size_t>(kLinesPerRound / std::max<std::size_t>(lines, 1), 1, kStatesPerRound);
+    records.resize(perRound);
+    std::vector<std::uint32_t> round;
+    for (std::size_t first = 0; first < store_.states.size() && !stopped();) {
+      const std::size_t last = std::min(store_.states.size(), first + perRound);
+      round.clear();
+      for (std::size_t id = first; id < last; ++id) {
+        const auto state = static_cast<std::uint32_t>(id);
+        if (playing(state)) round.push_back(state);
+      }
+      // A job takes states a few in a row: neighbours tend to test their
+      // overlays alike, so that the job's remembered groupings serve.
+      const std::size_t blocks = (round.size() + kStatesPerTake - 1) / kStatesPerTake;
+      forEachOnJobs(static_cast<unsigned>(jobs_.size()), blocks,
+                    [&](unsigned job, std::size_t block) {
+                      const std::size_t end =
+                          std::min(round.size(), (block + 1) * kStatesPerTake);
+                      for (std::size_t i = block * kStatesPerTake; i < end; ++i) {
+                        records[i].clear(round[i], job);
+                        jobs_[job]->expand(round[i], &records[i]);
+                      }
+                    });
+      takenLogs.clear();
+      for (std::size_t i = 0; i < round.size() && !stopped(); ++i) {
+        takeIn(records[i], false);
+        takenLogs.push_back(takenLog_);
+      }
+      countTaken(records, takenLogs);
+      first = last;
     }
-    forEachOnJobs(static_cast<unsigned>(jobs_.size()), round.size(),
-                  [&](unsigned job, std::size_t i) {
-                    records[i].clear(round[i], job);
-                    jobs_[job]->expand(round[i], &records[i]);
-                  });
-    for (std::size_t i = 0; i < round.size() && !stopped(); ++i) takeIn(records[i], false);
-    for (const auto& job : jobs_) job->log().clear();
-    first = last;
   }
+  for (const auto& job : jobs_) job->log().tell(exploration_.coverage);
 }
 
 // Differences of ways, written as LEB128: seven bits a byte, low first.
