@@ -137,7 +137,7 @@ struct Build {
   std::string thicket;
   std::string timer;
   std::vector<double> loadT, loadB, rssT, rssB, line1k, line1m, local1k, local1m, scriptT,
-      scriptM, scriptCpuT, scriptCpuM;
+      scriptM, scriptCpuT, scriptCpuM, scriptCpuBuffered;
 };
 
 struct Floors {
@@ -197,6 +197,10 @@ void measure(Build& build, const Floors& floors, bool thicketFirst, bool scriptO
       build.scriptCpuM.push_back(r.cpuSeconds);
     }
   }
+  const Result buffered = run({floors.minimal, floors.replyLength, "buffered"},
+                              data + "/small.txt", "/dev/null", true);
+  check(buffered, "minimal_io buffered");
+  build.scriptCpuBuffered.push_back(buffered.cpuSeconds);
 }
 
 // Each ratio is the median of the ratios of the runs: the two sides of a run
@@ -214,8 +218,9 @@ void row(const char* what, const std::vector<double>& thicket, const std::vector
          bool higherIsBetter, double goal, const char* goalText) {
   const double ratio = higherIsBetter ? ratios(floor, thicket) : ratios(thicket, floor);
   const bool met = higherIsBetter ? ratio >= goal : ratio <= goal;
+  // A goal of 0 is none: the row is for comparison only.
   std::printf("%-34s %12.4g %12.4g %8.3f  %-8s %-7s", what, median(thicket), median(floor), ratio,
-              goalText, met ? "met" : "NOT MET");
+              goalText, goal <= 0 ? "" : met ? "met" : "NOT MET");
   if (beforeThicket != nullptr) {
     std::printf(" %8.3f", higherIsBetter ? ratios(*beforeFloor, *beforeThicket)
                                          : ratios(*beforeThicket, *beforeFloor));
@@ -320,5 +325,9 @@ int main(int argc, char** argv) {
   // without the waits.
   row("  same, processor time, s", now.scriptCpuT, now.scriptCpuM, of(&Build::scriptCpuT),
       of(&Build::scriptCpuM), true, 0.6, ">= 0.6");
+  // The floor reads through C's streams, a call for each byte; the same loop
+  // with buffers of its own is what the standard library can do at least.
+  row("  same, vs minimal_io buffered", now.scriptCpuT, now.scriptCpuBuffered,
+      of(&Build::scriptCpuT), of(&Build::scriptCpuBuffered), true, 0, "");
   return 0;
 }
