@@ -10,7 +10,9 @@
 
 namespace thicket::driver {
 
-// Reads from fd as much as one read gives, up to its buffer's size. A read
+// Reads from fd as much as one read gives, up to its buffer's size: 4 KiB,
+// as C's standard input asked of a pipe or a file, so that a file shared
+// with what runs after thicket is read no further ahead than before. A read
 // that fails (for another reason than a signal) fails the stream reading,
 // as a file's buffer does; the end of the file ends input.
 class DescriptorInput : public std::streambuf {
@@ -23,7 +25,7 @@ class DescriptorInput : public std::streambuf {
   int_type underflow() override;
 
  private:
-  static constexpr std::size_t kSize = 1 << 16;
+  static constexpr std::size_t kSize = 1 << 12;
   int fd_;
   char buffer_[kSize];
 };
