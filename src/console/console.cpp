@@ -101,12 +101,11 @@ void Console::printWrapped(std::string_view text) {
   const std::size_t width = wrapWidth_ ? wrapWidth_() : kDefaultWrapWidth;
   // A text that fits a line is never folded: write it without a copy.
   if (text.size() <= width) {
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    emit(text);
   } else {
-    const std::string folded = wrapText(text, width);
-    out_.write(folded.data(), static_cast<std::streamsize>(folded.size()));
+    emit(wrapText(text, width));
   }
-  out_.put('\n');
+  emit('\n');
   flushOutput();
 }
 
@@ -133,7 +132,7 @@ std::string_view Console::readSourceLine() {
   }
   if (lineObserver_ != nullptr && !inputEnded_) lineObserver_->lineRead(line);
   errno = 0;
-  out_.put('\n');
+  emit('\n');
   if (!flushOutput()) return "";
   return line;
 }
@@ -141,7 +140,7 @@ std::string_view Console::readSourceLine() {
 std::string_view Console::readCommandLine() {
   if (outputFailed()) return "";
   errno = 0;
-  out_.write(kPrompt, lineSource_ != nullptr ? 1 : sizeof kPrompt - 1);
+  emit(std::string_view(kPrompt, lineSource_ != nullptr ? 1 : sizeof kPrompt - 1));
   // Flushed before reading, so that no read waits for a player who cannot
   // see the prompt.
   if (!flushOutput()) return "";
@@ -168,7 +167,7 @@ std::string_view Console::readCommandLine() {
   }
   if (lineObserver_ != nullptr && !inputEnded_) lineObserver_->lineRead(lineBuffer_);
   errno = 0;
-  out_.put('\n');
+  emit('\n');
   if (!flushOutput()) return "";
   return lineBuffer_;
 }
@@ -197,7 +196,7 @@ void Console::waitForEnter() {
 void Console::write(std::string_view text) {
   if (outputFailed()) return;
   errno = 0;
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  emit(text);
   flushOutput();
 }
 
@@ -207,8 +206,34 @@ int Console::reportOutputFailure() {
   return 1;
 }
 
+void Console::emit(std::string_view bytes) {
+  // What the stream's write does, without its sentry: the output stream is
+  // tied to no other and flushed by flushOutput, not by the sentry.
+  std::streambuf* const buffer = out_.rdbuf();
+  if (!out_.good() || buffer == nullptr) {
+    out_.setstate(std::ios::failbit);
+    return;
+  }
+  const auto size = static_cast<std::streamsize>(bytes.size());
+  if (buffer->sputn(bytes.data(), size) != size) out_.setstate(std::ios::badbit);
+}
+
+void Console::emit(char byte) {
+  std::streambuf* const buffer = out_.rdbuf();
+  if (!out_.good() || buffer == nullptr) {
+    out_.setstate(std::ios::failbit);
+    return;
+  }
+  if (std::char_traits<char>::eq_int_type(buffer->sputc(byte), std::char_traits<char>::eof())) {
+    out_.setstate(std::ios::badbit);
+  }
+}
+
 bool Console::flushOutput() {
-  out_.flush();
+  std::streambuf* const buffer = out_.rdbuf();
+  if (out_.good() && buffer != nullptr && buffer->pubsync() == -1) {
+    out_.setstate(std::ios::badbit);
+  }
   if (out_.good()) return true;
   outputError_ = errno != 0 ? errno : EIO;
   inputEnded_ = true;

@@ -132,6 +132,11 @@ class Console {
   int outputError() const { return outputError_; }
 
  private:
+  // Puts bytes into the output stream's buffer, failing the stream as its
+  // write does when they cannot all be put.
+  void emit(std::string_view bytes);
+  void emit(char byte);
+
   // Flushes the output stream and notes whether it has failed since errno
   // was cleared before the writes. Returns true while output holds.
   bool flushOutput();

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <istream>
+#include <ostream>
 #include <memory>
 
 #include "console/terminal.h"
+#include "driver/descriptor_buffer.h"
 #include "driver/thicket.h"
 #ifdef THICKET_HAS_LIBEDIT
 #include "driver/line_editor.h"
@@ -57,14 +60,17 @@ int main(int argc, char** argv) {
   }
 #endif
   // Without the editor, which reads and writes through C's streams, nothing
-  // but the C++ streams touches standard input and output: they get buffers
-  // of their own, so that a line is read by searching a buffer rather than
-  // with a call into C's streams for each byte. The console flushes every
-  // write at once, the prompt before each read included, so reading need not
-  // flush standard output again: what is written, and when, is the same.
+  // but the console reads standard input or writes standard output: it gets
+  // buffers straight over the descriptors, found by searching for a line and
+  // written by one call a flush. The console flushes every write at once,
+  // the prompt before each read included: what is written, and when, is the
+  // same as through the standard streams.
   if (terminal.editor == nullptr) {
-    std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);
+    thicket::driver::DescriptorInput input(STDIN_FILENO);
+    thicket::driver::DescriptorOutput output(STDOUT_FILENO);
+    std::istream in(&input);
+    std::ostream out(&output);
+    return thicket::driver::runThicket(argc, argv, in, out, std::cerr, terminal);
   }
   return thicket::driver::runThicket(argc, argv, std::cin, std::cout, std::cerr, terminal);
 }

@@ -1,6 +1,7 @@
 #include "match/matcher.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,25 @@ TEST_F(Match, ARepeatedWordAlongAChainStopsGrowingAtTheCap) {
   EXPECT_EQ("n ...", match(line)) << "the cap stops the walk short of the action";
   EXPECT_LE(scratch.list.size(), kMaxCandidates);
   EXPECT_EQ(tree->root(), scratch.list.back().value) << "the tree's own record stays last";
+}
+
+// A condition met again on a line, in another node, is answered from its
+// first test: the line chooses, records and costs what it would with a
+// condition of another text that holds alike.
+TEST_F(Match, AConditionMetAgainOnALineAnswersAndCostsAsTheFirst) {
+  std::vector<std::string> seen;
+  for (const char* second : {"%who%=guard", "%how%=guard"}) {
+    SCOPED_TRACE(second);
+    load(std::string(R"({"look":{"id":"L","*status*":{"id":"LS","*if*":"%who%=guard",
+        "at":{"id":"A","*status*":{"id":"AS","*if*":")") + second +
+         R"(","":"Seen"}}}}})");
+    variables = {{"who", "k"}, {"how", "k"}, {"k", "guard"}};
+    const MatchResult result =
+        matchLine(*tree, synonyms, variables, "look at", scratch, budget, Overlays::kByCondition);
+    seen.push_back(labelOf(result.value) + " " + records() + std::to_string(result.cost));
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(0u, seen[0].rfind("Seen ", 0)) << seen[0];
 }
 
 TEST_F(Match, ALineStopsWorkingWhenItsBudgetIsSpent) {

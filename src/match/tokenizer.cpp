@@ -34,23 +34,26 @@ std::size_t findDelimiter(std::string_view text) {
 
 void tokenizeLowered(std::string_view line, std::string* lowered,
                      std::vector<std::string_view>* words) {
-  // One pass lower-cases the line and finds where its words start and end.
-  lowered->resize(line.size());
+  // One pass lower-cases the line and finds where its words start and end;
+  // a delimiter is no letter, so it stays as it is.
+  const std::size_t size = line.size();
+  lowered->resize(size);
   char* const out = lowered->data();
   words->clear();
-  std::size_t start = 0;
-  bool inWord = false;
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    const char c = line[pos];
-    const bool delimiter = isDelimiter(c);
-    out[pos] = lowercaseByte(c);
-    if (delimiter == inWord) {
-      if (inWord) words->emplace_back(out + start, pos - start);
-      start = pos;
-      inWord = !delimiter;
+  std::size_t pos = 0;
+  while (pos < size) {
+    while (pos < size && isDelimiter(line[pos])) {
+      out[pos] = line[pos];
+      ++pos;
     }
+    if (pos == size) break;
+    const std::size_t start = pos;
+    while (pos < size && !isDelimiter(line[pos])) {
+      out[pos] = lowercaseByte(line[pos]);
+      ++pos;
+    }
+    words->emplace_back(out + start, pos - start);
   }
-  if (inWord) words->emplace_back(out + start, line.size() - start);
 }
 
 void tokenizeInto(std::string_view line, WordList* words) {

@@ -11,12 +11,28 @@
 
 namespace thicket {
 
+// The byte-wise order of names, std::string's, with the bytes compared in
+// place: names are short, and a call to compare them would cost more than
+// the bytes themselves.
+struct NameOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) {
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+      }
+    }
+    return a.size() < b.size();
+  }
+};
+
 // Variable name to value, both byte strings, in byte-wise order of names. The
 // table counts the memory its entries take, so that a game cannot fill memory
 // through s: directives.
 class VariableTable {
  public:
-  using Entries = std::map<std::string, std::string, std::less<>>;
+  using Entries = std::map<std::string, std::string, NameOrder>;
 
   // What one entry costs beyond the bytes of its name and value: the map's
   // node, the two string headers and the allocator's bookkeeping.
