@@ -2,6 +2,7 @@
 // for timing thicket-check on many c: lines.
 //
 //   thicket_rooms_gen GAME [--rooms N] [--bytes B] [--moves full|look|set]
+//   thicket_rooms_gen GAME --authored [--rooms N]
 //
 // Each room rI is an overlay of the top "*status*" array, active while
 // room=rI, holding a "look" text and the moves "north" (to rI+1) and "south"
@@ -10,6 +11,15 @@
 // --moves look a move is "c:look" alone, with --moves set "s:room=rJ" alone.
 // --bytes B adds rooms while the file stays within B bytes (N is then the
 // most). The output depends only on the options.
+//
+// --authored writes a game of an author's shape instead (5,000 rooms unless
+// told, about 5.4 MB): rooms on a grid 50 wide, each move of the four
+// directions ["s:room=rJ", "c:look"]; in every room an item to take, noted
+// in the room's look by a variable that the start sets and the taking
+// clears, with an overlay that answers a second taking; every tenth room a
+// question answered by typing (s:answer, then c:answer %answer% while an
+// overlay of the room asks); every twentieth room a door to the east,
+// locked until the item of the room before it is carried.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +36,7 @@ struct Options {
   std::uint64_t rooms = 1000;
   std::uint64_t bytes = 0;  // 0: no limit
   Moves moves = Moves::kFull;
+  bool authored = false;
 };
 
 std::string move(const Options& options, std::uint64_t to) {
@@ -71,37 +82,8 @@ const char kHead[] =
     "    \"*status*\": [\n";
 const char kTail[] = "\n    ]\n  }\n}\n";
 
-[[noreturn]] void usage() {
-  std::cerr << "usage: thicket_rooms_gen GAME [--rooms N] [--bytes B] [--moves full|look|set]\n";
-  std::exit(2);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) usage();
-  Options options;
-  for (int i = 2; i < argc; ++i) {
-    const auto value = [&] {
-      if (i + 1 >= argc) usage();
-      return argv[++i];
-    };
-    if (std::strcmp(argv[i], "--rooms") == 0) {
-      options.rooms = std::strtoull(value(), nullptr, 10);
-    } else if (std::strcmp(argv[i], "--bytes") == 0) {
-      options.bytes = std::strtoull(value(), nullptr, 10);
-      options.rooms = UINT64_MAX;
-    } else if (std::strcmp(argv[i], "--moves") == 0) {
-      const std::string moves = value();
-      if (moves == "full") options.moves = Moves::kFull;
-      else if (moves == "look") options.moves = Moves::kLook;
-      else if (moves == "set") options.moves = Moves::kSet;
-      else usage();
-    } else {
-      usage();
-    }
-  }
-  if (options.rooms == 0) usage();
+// The row of rooms.
+std::string rowGame(Options options) {
   std::string game = kHead;
   for (std::uint64_t i = 0; i < options.rooms; ++i) {
     // The last room is written once the next would pass the byte limit.
@@ -117,6 +99,151 @@ int main(int argc, char** argv) {
     game += next;
   }
   game += kTail;
+  return game;
+}
+
+// The game of an author's shape (--authored).
+constexpr std::uint64_t kGridWidth = 50;
+
+std::string goTo(std::uint64_t to) {
+  return "[\"s:room=r" + std::to_string(to) + "\", \"c:look\"]";
+}
+
+std::string authoredRoom(std::uint64_t i, std::uint64_t rooms) {
+  const std::string n = std::to_string(i);
+  const std::string item = "relic" + n;
+  const bool question = i % 10 == 5;
+  const bool door = i % 20 == 19 && i % kGridWidth + 1 < kGridWidth && i + 1 < rooms;
+  std::string text = "      {\n        \"*if*\": \"room=r" + n + "\",\n";
+  text += "        \"look\": \"Room " + n +
+          ". Old beams hold up a low ceiling, and the floor is worn smooth by many feet. "
+          "Somewhere water drips into a pool you cannot see, and the air smells of wet "
+          "stone and old smoke. Passages lead away into the dark.%note" + n + "%\",\n";
+  text += "        \"listen\": \"Far off, something shifts in the dark of room " + n +
+          ", then all is still and silent again in the dark.\",\n";
+  const auto exit = [&](const char* word, bool open, std::uint64_t to) {
+    text += std::string("        \"") + word + "\": " +
+            (open ? goTo(to) : std::string("\"You cannot go that way.\"")) + ",\n";
+  };
+  const std::uint64_t column = i % kGridWidth;
+  exit("north", i >= kGridWidth, i - kGridWidth);
+  exit("south", i + kGridWidth < rooms, i + kGridWidth);
+  exit("west", column > 0, i - 1);
+  if (door) {
+    text += "        \"east\": \"The door to the east is locked.\",\n";
+    text += "        \"open\": {\"door\": \"It is locked, and you have no key for it.\", "
+            "\"\": \"Open what?\"},\n";
+  } else {
+    exit("east", column + 1 < kGridWidth && i + 1 < rooms, i + 1);
+  }
+  text += "        \"take\": {\"" + item + "\": [\"s:has_" + item + "=yes\", \"s:note" + n +
+          "=\", \"You take the " + item + ".\"], \"\": \"You see nothing like that here.\"},\n";
+  text += "        \"examine\": {\"" + item + "\": \"A small " + item +
+          ", worn by age and handling. Someone scratched a mark into it long ago.\"},\n";
+  if (question) {
+    text += "        \"ask\": {\"keeper\": [\"The keeper asks: what is the password?\", "
+            "\"s:answer\", \"s:asking=k" + n + "\", \"c:answer %answer%\", \"s:asking=\"]},\n";
+  }
+  text += "        \"*status*\": [\n";
+  text += "          {\"*if*\": \"has_" + item + "=yes\", \"take\": {\"" + item +
+          "\": \"You already have the " + item + ".\"}}";
+  if (question) {
+    text += ",\n          {\n            \"*if*\": \"asking=k" + n + "\",\n";
+    text += "            \"answer\": {\"word" + n + "\": [\"s:solved" + n +
+            "=yes\", \"The keeper nods.\"], \"\": \"The keeper shakes his head.\"}\n          },\n";
+    text += "          {\"*if*\": \"solved" + n +
+            "=yes\", \"ask\": {\"keeper\": \"The keeper has nothing more to ask of you.\"}}";
+  }
+  if (door) {
+    const std::string key = "relic" + std::to_string(i - 1);
+    text += ",\n          {\n            \"*if*\": \"has_" + key + "=yes\",\n";
+    text += "            \"open\": {\"door\": [\"s:door" + n +
+            "=open\", \"The door swings open.\"]}\n          },\n";
+    text += "          {\"*if*\": \"door" + n + "=open\", \"east\": " + goTo(i + 1) +
+            ", \"open\": {\"door\": \"It is open already.\"}}";
+  }
+  text += "\n        ]\n      }";
+  return text;
+}
+
+std::string authoredGame(std::uint64_t rooms) {
+  std::string game =
+      "{\n"
+      "  // Generated by thicket_rooms_gen --authored: rooms on a grid, items,\n"
+      "  // questions and locked doors, written as the author's guide writes them.\n"
+      "  \"synonyms\": [\n"
+      "    {\"word\": \"look\", \"subs\": [\"l\"]},\n"
+      "    {\"word\": \"examine\", \"subs\": [\"x\", \"inspect\"]},\n"
+      "    {\"word\": \"north\", \"subs\": [\"n\"]},\n"
+      "    {\"word\": \"south\", \"subs\": [\"s\"]},\n"
+      "    {\"word\": \"east\", \"subs\": [\"e\"]},\n"
+      "    {\"word\": \"west\", \"subs\": [\"w\"]},\n"
+      "    {\"word\": \"take\", \"subs\": [\"get\"]},\n"
+      "    {\"word\": \"quit\", \"subs\": [\"q\"]}\n"
+      "  ],\n"
+      "  \"start\": [\n";
+  for (std::uint64_t i = 0; i < rooms; ++i) {
+    const std::string n = std::to_string(i);
+    game += "    \"s:note" + n + "= A relic" + n + " lies here.\",\n";
+  }
+  game +=
+      "    \"s:room=r0\", \"c:look\"\n"
+      "  ],\n"
+      "  \"end\": \"*** The End ***\",\n"
+      "  \"game\": {\n"
+      "    \"help\": \"Try LOOK, the four directions, TAKE, EXAMINE, OPEN and ASK; QUIT ends "
+      "the game.\",\n"
+      "    \"quit\": \"e:You sit down and rest.\",\n"
+      "    \"take\": {\"\": \"You see nothing like that to take.\"},\n"
+      "    \"open\": {\"\": \"There is nothing here to open.\"},\n"
+      "    \"\": \"You cannot %remainder%here.\",\n"
+      "    \"*status*\": [\n";
+  for (std::uint64_t i = 0; i < rooms; ++i) {
+    if (i != 0) game += ",\n";
+    game += authoredRoom(i, rooms);
+  }
+  game += kTail;
+  return game;
+}
+
+[[noreturn]] void usage() {
+  std::cerr << "usage: thicket_rooms_gen GAME [--rooms N] [--bytes B] [--moves full|look|set]\n"
+               "       thicket_rooms_gen GAME --authored [--rooms N]\n";
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) usage();
+  Options options;
+  bool roomsGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    const auto value = [&] {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (std::strcmp(argv[i], "--rooms") == 0) {
+      options.rooms = std::strtoull(value(), nullptr, 10);
+      roomsGiven = true;
+    } else if (std::strcmp(argv[i], "--bytes") == 0) {
+      options.bytes = std::strtoull(value(), nullptr, 10);
+      options.rooms = UINT64_MAX;
+    } else if (std::strcmp(argv[i], "--authored") == 0) {
+      options.authored = true;
+    } else if (std::strcmp(argv[i], "--moves") == 0) {
+      const std::string moves = value();
+      if (moves == "full") options.moves = Moves::kFull;
+      else if (moves == "look") options.moves = Moves::kLook;
+      else if (moves == "set") options.moves = Moves::kSet;
+      else usage();
+    } else {
+      usage();
+    }
+  }
+  if (options.rooms == 0 || (options.authored && options.bytes != 0)) usage();
+  if (options.authored && !roomsGiven) options.rooms = 5000;
+  const std::string game = options.authored ? authoredGame(options.rooms) : rowGame(options);
   std::ofstream out(argv[1], std::ios::binary);
   out << game;
   if (!out.flush()) {

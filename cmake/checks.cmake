@@ -210,8 +210,13 @@ elseif(THICKET_CHECK STREQUAL "install")
         INPUT_FILE /dev/null OUTPUT_VARIABLE report ERROR_VARIABLE report
         RESULT_VARIABLE status)
       # Warnings on what a game prints may follow: some examples show them.
+      # The pitfalls show a runaway, which fails the run after its pass.
       string(FIND "${report}" "PASS ${walkthrough}\n" passAt)
-      if(NOT status STREQUAL "0" OR NOT passAt EQUAL 0)
+      set(expected "0")
+      if(walkthrough MATCHES "/pitfalls\\.walkthrough$")
+        set(expected "1")
+      endif()
+      if(NOT status STREQUAL expected OR NOT passAt EQUAL 0)
         message(FATAL_ERROR "installed thicket-test on ${walkthrough} gave ${status}:\n${report}")
       endif()
     endforeach()

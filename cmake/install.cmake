@@ -93,11 +93,12 @@ else()
 endif()
 install(FILES ${thicketChangelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The guides, with the map, the picture of Neovim and the schema for editors
-# that the guides link to.
+# The guides, with the map, the pictures of Neovim and of the web page and
+# the schema for editors that the guides link to.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "*.dot" PATTERN "*.schema.json"
-  PATTERN "neovim-diagnostic.png"
+  PATTERN "neovim-diagnostic.png" PATTERN "web-book-phone-light-title.png"
+  PATTERN "web-book-phone-light.png" PATTERN "web-terminal-phone-light.png"
   PATTERN "examples" EXCLUDE PATTERN "game-format.md" EXCLUDE)
 # The guide links to the bundled games in ../examples; installed, they sit
 # in examples/ beside the guide's own games, so its installed copy links there.
@@ -195,6 +196,11 @@ if(BUILD_TESTING)
       # Through thicket-test, which names the first line that differs.
       add_test(NAME ${testName}
         COMMAND thicket-test ${game} ${dir}/${name}.walkthrough)
+      if(name STREQUAL "pitfalls")
+        # Its runaway is told after the pass, and is what the example shows.
+        set_tests_properties(${testName} PROPERTIES PASS_REGULAR_EXPRESSION
+          "^PASS [^\n]*\nrunaway: 100 nested commands at \"echo\"")
+      endif()
       # Every state searched, the game won by its goal: no soft-lock, no
       # runaway, no goal missed. pitfalls shows a runaway on purpose.
       if(NOT name STREQUAL "pitfalls")
@@ -207,6 +213,7 @@ if(BUILD_TESTING)
         add_test(NAME ${testName}_explored
           COMMAND thicket-test --explore-all --max-memory 16M ${goalArgs} --out ${exploreDir}
             ${game})
+        set_tests_properties(${testName}_explored PROPERTIES LABELS e2e)
       endif()
     else()
       add_test(NAME ${testName}
@@ -215,6 +222,7 @@ if(BUILD_TESTING)
           -DWALKTHROUGH=${dir}/${name}.walkthrough -DTRANSCRIPT=${dir}/${name}.transcript
           -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${thicketScript})
     endif()
+    set_tests_properties(${testName} PROPERTIES LABELS e2e)
   endforeach()
 
   # The guide's code blocks are the tested files, character for character.

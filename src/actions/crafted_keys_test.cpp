@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/synonyms.h"
 #include "match/matcher.h"
+#include "support/files.h"
 
 namespace thicket {
 
@@ -188,12 +189,7 @@ std::string play(const std::string& text, const std::string& input) {
   return t.output();
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using support::readFile;
 
 TEST_F(HashKey, OutputIsTheSameWhateverTheKey) {
   struct Played {

@@ -3,6 +3,7 @@
 #define ACTIONS_DIRECTIVE_H_
 
 #include <string>
+#include <string_view>
 
 namespace thicket {
 
@@ -25,6 +26,9 @@ struct Directive {
 // True when text is a directive: its first byte is not NUL and its second
 // is ":". Then fills *directive; the body is not yet substituted.
 bool parseDirective(const std::string& text, Directive* directive);
+
+// The same without a copy: *letter and *body, a view into text.
+bool parseDirective(std::string_view text, char* letter, std::string_view* body);
 
 }  // namespace thicket
 

@@ -13,15 +13,20 @@ namespace {
 constexpr char kRemainder[] = "remainder";
 constexpr char kNoAction[] = "...";
 
-// Substitutes text, charging the bytes it makes to the line's work.
-std::string substitute(Session& session, std::string_view text) {
-  std::string result = substituteVariables(session.variables, text);
-  session.work.chargeBytes(result.size());
-  return result;
+// Substitutes text, charging the bytes it makes to the line's work: text
+// itself when it holds no reference, else *buffer made from it.
+std::string_view substitute(Session& session, std::string_view text, std::string* buffer) {
+  if (text.find('%') == std::string_view::npos) {
+    session.work.chargeBytes(text.size());
+    return text;
+  }
+  substituteVariablesInto(session.variables, text, buffer);
+  session.work.chargeBytes(buffer->size());
+  return *buffer;
 }
 
 // Prints text, charging its bytes to the line's work.
-void print(Session& session, const std::string& text) {
+void print(Session& session, std::string_view text) {
   session.work.chargeBytes(text.size());
   session.console.printWrapped(text);
 }
@@ -64,26 +69,29 @@ void notePrinting(Session& session, std::uint32_t action, std::string_view text)
   }
 }
 
-void runText(Session& session, std::uint32_t action, const std::string& text) {
-  Directive directive;
-  if (!parseDirective(text, &directive)) {
+void runText(Session& session, std::uint32_t action, std::string_view text) {
+  char letter = '\0';
+  std::string_view written;
+  if (!parseDirective(text, &letter, &written)) {
     notePrinting(session, action, text);
-    print(session, substitute(session, text));
+    // Printing runs nothing else, so the session's buffer is free again after.
+    print(session, substitute(session, text, &session.substituted));
     return;
   }
-  if (directive.letter != kSetLetter && directive.letter != kCommandLetter) {
-    notePrinting(session, action, directive.body);
+  if (letter != kSetLetter && letter != kCommandLetter) {
+    notePrinting(session, action, written);
   }
-  const std::string body = substitute(session, directive.body);
-  switch (directive.letter) {
+  // A c: line may run this same code again before the body is done with.
+  std::string buffer;
+  const std::string_view body = substitute(session, written, &buffer);
+  switch (letter) {
     case kSetLetter: {
       const std::size_t equals = body.find('=');
-      if (equals != std::string::npos) {
-        const std::string_view view(body);
-        session.variables.set(view.substr(0, equals), view.substr(equals + 1));
-        if (session.observer != nullptr) session.observer->variableSet(view.substr(0, equals));
+      if (equals != std::string_view::npos) {
+        session.variables.set(body.substr(0, equals), body.substr(equals + 1));
+        if (session.observer != nullptr) session.observer->variableSet(body.substr(0, equals));
       } else {
-        const std::string value = session.console.readCommandLine();
+        const std::string_view value = session.console.readCommandLine();
         if (session.console.inputEnded()) session.running = false;
         session.variables.set(body, value);
         if (session.observer != nullptr) session.observer->variableSet(body);
@@ -120,7 +128,7 @@ void executeAction(Session& session, std::uint32_t action) {
     if (item.kind() == ActionItem::Kind::kObject) {
       print(session, kNoAction);
     } else if (item.kind() == ActionItem::Kind::kText) {
-      runText(session, i, std::string(tree.textOf(item)));
+      runText(session, i, tree.textOf(item));
     }
   }
 }

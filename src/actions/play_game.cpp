@@ -20,15 +20,22 @@ void startGame(Session& session) {
 }
 
 bool playLine(Session& session) {
-  const std::string line = session.console.readCommandLine();
+  const std::string_view line = session.console.readCommandLine();
   if (session.console.inputEnded()) {
     session.running = false;
     return false;
   }
   session.startLine();
-  if (session.observer != nullptr) session.observer->lineStarted();
-  processCommand(session, line);
-  if (session.observer != nullptr) session.observer->linePlayed(line);
+  if (session.observer == nullptr) {
+    processCommand(session, line);
+    return true;
+  }
+  // The observer is told the line after it has run, and what runs may read
+  // other lines into the console's buffer.
+  const std::string kept(line);
+  session.observer->lineStarted();
+  processCommand(session, kept);
+  session.observer->linePlayed(kept);
   return true;
 }
 

@@ -92,6 +92,7 @@ struct Session {
   std::size_t commandsRun = 0;  // c: directives carried out this line
   WorkBudget work;              // what this line has spent
   std::vector<std::unique_ptr<MatchScratch>> scratch;
+  std::string substituted;  // a text being printed, once substituted
   // Told what runs; null for none. Set it before play starts: the scratch
   // made from then on passes it to matching.
   PlayObserver* observer = nullptr;

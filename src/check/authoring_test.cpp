@@ -8,7 +8,7 @@ namespace thicket::check {
 
 namespace {
 
-TEST(NearReservedWord, NamesTheWordAHalfStarredKeyMeant) {
+TEST(Authoring, NamesTheWordAHalfStarredKeyMeant) {
   struct Case {
     const char* key;
     const char* meant;  // null for none
@@ -27,7 +27,7 @@ TEST(NearReservedWord, NamesTheWordAHalfStarredKeyMeant) {
   }
 }
 
-TEST(ConditionOperator, NamesAComparisonThicketDoesNotHave) {
+TEST(Authoring, NamesAComparisonThicketDoesNotHave) {
   struct Case {
     const char* condition;
     const char* written;
@@ -43,7 +43,7 @@ TEST(ConditionOperator, NamesAComparisonThicketDoesNotHave) {
   }
 }
 
-TEST(NearDirective, FindsDirectivesWithTheWrongMark) {
+TEST(Authoring, FindsDirectivesWithTheWrongMark) {
   struct Case {
     const char* text;
     const char* start;
@@ -59,7 +59,7 @@ TEST(NearDirective, FindsDirectivesWithTheWrongMark) {
   }
 }
 
-TEST(FindWideLayout, FindsLaidOutLinesThatFoldingBreaks) {
+TEST(Authoring, FindsLaidOutLinesThatFoldingBreaks) {
   const std::string bar = "\xE2\x94\x80";  // U+2500
   std::string box;
   for (int i = 0; i < 27; ++i) box += bar;  // 81 bytes

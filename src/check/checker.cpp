@@ -23,7 +23,7 @@ std::vector<Finding> checkGame(const Game& game) {
         checkDirectives, checkActionObjects, checkWideLayout, checkUnpairedPercent, checkConditionForms,
         checkSynonyms, checkVariables, checkTestedValues, checkStates, checkCommandLoops,
         checkCommandCycles, checkSubstituteKeys, checkNearTestedValues,
-        checkCommandsBeforeSets}) {
+        checkCommandsBeforeSets, checkCommandWords}) {
     check(facts, report);
   }
   return report.findings();

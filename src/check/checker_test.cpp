@@ -179,7 +179,8 @@ TEST(CheckGame, FollowsMovesFromTheStart) {
       {"each only from the other", rooms(R"("s:a=y")", R"("s:a=x")", R"("s:a=")"),
        "unreachable-value@1:61 unreachable-value@1:90"},
       {"one set from the start", rooms(R"("s:a=y")", R"("s:a=x")", R"("s:a=y")"), ""},
-      {"after a c: anything goes", rooms(R"("s:a=y")", R"("c:q","s:a=x")", R"("s:a=")"), ""},
+      {"after a c: anything goes", rooms(R"("s:a=y")", R"("c:q","s:a=x")", R"("s:a=")"),
+       "unknown-command-word@1:101"},
       {"from an s: before it in the action", rooms(R"("s:a=y")", R"("s:a=z","s:a=x")",
                                                    R"("s:a=z","s:a=y")"),
        ""},
@@ -191,7 +192,7 @@ TEST(CheckGame, FollowsMovesFromTheStart) {
   }
 }
 
-TEST(StateMap, DrawsEachValueAndEachMoveOnce) {
+TEST(CheckGame, DrawsEachValueAndEachMoveOnce) {
   const std::string game = R"({"synonyms":[],"start":"s:room=a",
     "game":{"go":{"b":"s:room=b"},"*status*":[
       {"*if*":"room=b","back":["s:room=a","s:room=a"]},{"*if*":"room=c","x":"y"}]},
@@ -332,7 +333,7 @@ TEST(CheckGame, NamesThePlacesThatMessagesSpeakOf) {
 
 namespace {
 
-TEST(CheckGameBytes, LoadsAsThicketDoesThenChecks) {
+TEST(CheckGame, LoadsAsThicketDoesThenChecks) {
   const std::string game = R"({"synonyms":[],"game":{"a":"x","a":"y"}})";
   const std::vector<Finding> findings = checkGameBytes(game);
   ASSERT_EQ(1u, findings.size());

@@ -49,7 +49,7 @@ void checkUnpairedPercent(const Facts& facts, Report& report);
 void checkConditionForms(const Facts& facts, Report& report);
 
 // Synonyms (synonym_checks.cpp): reversed-synonym, unused-synonym,
-// untypable-synonym, conflicting-synonym.
+// untypable-synonym, conflicting-synonym, misleading-abbreviation.
 void checkSynonyms(const Facts& facts, Report& report);
 
 // Variables and values (value_checks.cpp).
@@ -69,6 +69,8 @@ void checkCommandLoops(const Facts& facts, Report& report);
 void checkCommandCycles(const Facts& facts, Report& report);
 // command-before-set: c: lines matched before the s: they depend on.
 void checkCommandsBeforeSets(const Facts& facts, Report& report);
+// unknown-command-word: c: lines whose written words are no word of the tree.
+void checkCommandWords(const Facts& facts, Report& report);
 
 }  // namespace thicket::check
 

@@ -8,6 +8,7 @@
 
 #include "check/checks.h"
 #include "check/command_loop.h"
+#include "check/spelling.h"
 #include "check/text_scan.h"
 #include "console/console.h"
 #include "match/tokenizer.h"
@@ -29,6 +30,42 @@ bool assume(const std::vector<Assignment>& steps, std::size_t step, VariableTabl
   }
   for (auto it = chain->rbegin(); it != chain->rend(); ++it) {
     variables->set((*it)->name, (*it)->value);
+  }
+  return true;
+}
+
+// Whether every assignment of the chain that ends at step still holds in
+// variables.
+bool holdsWith(const std::vector<Assignment>& steps, std::size_t step,
+               const VariableTable& variables) {
+  for (; step != 0; step = steps[step].before) {
+    const std::string* value = variables.find(steps[step].name);
+    if (value == nullptr || *value != steps[step].value) return false;
+  }
+  return true;
+}
+
+// Whether the c: directives of cycle run each other in turn, twice round,
+// starting with the conditions of all of them held and carrying the s:
+// before each c: into the variables its line is matched with.
+bool playsRound(const Facts& facts, const std::vector<std::size_t>& cycle,
+                const std::map<std::string_view, std::string_view>& held, MatchScratch& scratch,
+                WorkBudget& budget) {
+  const std::vector<CommandFact>& commands = facts.commands;
+  VariableTable variables;
+  for (const auto& [name, value] : held) variables.set(name, value);
+  std::vector<const Assignment*> chain;
+  std::vector<std::size_t> offsets;
+  for (std::size_t step = 0; step < 2 * cycle.size(); ++step) {
+    const CommandFact& command = commands[cycle[step % cycle.size()]];
+    const CommandFact& next = commands[cycle[(step + 1) % cycle.size()]];
+    if (!assume(facts.effectChain, command.effects, &variables, &chain, budget)) return true;
+    selectedStrings(*facts.tree, *facts.synonyms, variables, Overlays::kByCondition, command.line,
+                    scratch, budget, &offsets);
+    if (std::find(offsets.begin(), offsets.end(), next.offset) == offsets.end() ||
+        !holdsWith(facts.conditionChain, next.conditions, variables)) {
+      return false;
+    }
   }
   return true;
 }
@@ -151,12 +188,26 @@ void checkCommandCycles(const Facts& facts, Report& report) {
   // Its own budget, as large as the one of the direct loops: past it, the
   // remaining lines lead nowhere for this search.
   WorkBudget budget;
-  const auto follow = [&](std::size_t from) {
+  // The edges found only with another place's overlays assumed: a cycle
+  // through one is played through before it is reported.
+  std::set<std::pair<std::size_t, std::size_t>> assumedEdges;
+  const auto follow = [&](std::size_t from, bool assumed = false) {
     for (const std::size_t offset : offsets) {
       const auto to = commandAt.find(offset);
-      if (to != commandAt.end() && to->second != from) next[from].push_back(to->second);
+      if (to == commandAt.end() || to->second == from) continue;
+      next[from].push_back(to->second);
+      if (assumed) assumedEdges.emplace(from, to->second);
     }
   };
+  // The c: directives inside overlays by the first key of their path: a
+  // line that holds that word may reach them while their overlays hold.
+  std::map<std::string_view, std::vector<std::size_t>> byFirstKey;
+  for (std::size_t j = 0; j < commands.size(); ++j) {
+    if (commands[j].conditions == 0) continue;
+    const std::vector<std::string_view> keys = facts.paths.keysBelowTop(commands[j].path);
+    if (!keys.empty() && !keys.back().empty()) byFirstKey[keys.back()].push_back(j);
+  }
+  std::set<std::size_t> triedConditions;
   for (std::size_t i = 0; i < commands.size() && !budget.exhausted(); ++i) {
     const CommandFact& command = commands[i];
     static const VariableTable kNoVariables;
@@ -164,14 +215,42 @@ void checkCommandCycles(const Facts& facts, Report& report) {
                     budget, &offsets);
     follow(i);
     VariableTable variables;
-    if (command.conditions == 0 ||
-        !assume(facts.conditionChain, command.conditions, &variables, &chain, budget) ||
-        !assume(facts.effectChain, command.effects, &variables, &chain, budget)) {
-      continue;
+    const bool own = assume(facts.conditionChain, command.conditions, &variables, &chain, budget) &&
+                     assume(facts.effectChain, command.effects, &variables, &chain, budget);
+    if (!own) continue;
+    if (command.conditions != 0) {
+      selectedStrings(tree, synonyms, variables, Overlays::kByCondition, command.line, scratch,
+                      budget, &offsets);
+      follow(i);
     }
-    selectedStrings(tree, synonyms, variables, Overlays::kByCondition, command.line, scratch,
-                    budget, &offsets);
-    follow(i);
+    // The line may also reach a c: in the overlays of another place, when
+    // they can hold together with this one's: as a command of the plain tree
+    // that names a word which a room's overlay holds.
+    triedConditions.clear();
+    for (const std::string& word : tokenizeInput(cutTypedLine(command.line))) {
+      for (const std::string& variant : buildVariants(synonyms, word)) {
+        const auto targets = byFirstKey.find(variant);
+        if (targets == byFirstKey.end()) continue;
+        for (const std::size_t j : targets->second) {
+          const std::size_t conditions = commands[j].conditions;
+          if (j == i || conditions == command.conditions ||
+              !triedConditions.insert(conditions).second) {
+            continue;
+          }
+          // Its own conditions and the s: before it stand over the others'.
+          VariableTable together;
+          if (!assume(facts.conditionChain, conditions, &together, &chain, budget) ||
+              !assume(facts.conditionChain, command.conditions, &together, &chain, budget) ||
+              !assume(facts.effectChain, command.effects, &together, &chain, budget) ||
+              !holdsWith(facts.conditionChain, conditions, together)) {
+            continue;
+          }
+          selectedStrings(tree, synonyms, together, Overlays::kByCondition, command.line,
+                          scratch, budget, &offsets);
+          follow(i, true);
+        }
+      }
+    }
   }
   // Each cycle is found from its first member: a breadth-first search over
   // the later members finds the shortest way back.
@@ -233,6 +312,11 @@ void checkCommandCycles(const Facts& facts, Report& report) {
       }
     }
     if (!together) continue;
+    bool assumed = false;
+    for (std::size_t k = 0; k < cycle.size(); ++k) {
+      assumed = assumed || assumedEdges.count({cycle[k], cycle[(k + 1) % cycle.size()]}) != 0;
+    }
+    if (assumed && !playsRound(facts, cycle, held, scratch, budget)) continue;
     if (conditionCount > 3) conditions += " and " + std::to_string(conditionCount - 3) + " more";
     const CommandFact& command = commands[first];
     std::vector<std::size_t> related;
@@ -321,6 +405,60 @@ void checkCommandsBeforeSets(const Facts& facts, Report& report) {
       report.relate({set.offset});
       break;
     }
+  }
+}
+
+void checkCommandWords(const Facts& facts, Report& report) {
+  // The keys that a line's path starts with: of the tree and its overlays.
+  std::set<std::string_view> firstKeys;
+  bool gathered = false;
+  for (const TextFact& text : facts.texts) {
+    if (text.letter != kCommandLetter) continue;
+    const std::string_view line = cutTypedLine(text.body());
+    const std::string_view written = line.substr(0, line.find('%'));
+    const WordList words = tokenizeInput(written);
+    if (words.empty()) continue;
+    if (!gathered) {
+      for (const MemberFact& member : facts.members) {
+        if (facts.paths.topKey(member.path) != "game") continue;
+        const std::vector<std::string_view> keys = facts.paths.keysBelowTop(member.path);
+        if (!keys.empty() && !keys.back().empty()) firstKeys.insert(keys.back());
+      }
+      gathered = true;
+    }
+    bool known = false;
+    for (const std::string& word : words) {
+      for (const std::string& variant : buildVariants(*facts.synonyms, word)) {
+        known = known || firstKeys.count(variant) != 0;
+      }
+    }
+    if (known) continue;
+    // Such lines are few: the nearest key is looked for at once, while the
+    // keys are at hand.
+    std::string_view nearest;
+    std::size_t distance = 3;
+    for (const std::string& word : words) {
+      for (const std::string_view key : firstKeys) {
+        const std::size_t limit = key.size() <= 4 ? 1 : 2;
+        const std::size_t edits = editDistance(word, key, limit);
+        if (edits <= limit && edits < distance) {
+          nearest = key;
+          distance = edits;
+        }
+      }
+    }
+    // Before a reference the words may be meant to lead up to what it
+    // brings: only a near miss is told.
+    const bool referenced = written.size() < line.size();
+    if (referenced && nearest.empty()) continue;
+    std::string message = "no word that starts a command stands in the line " + quoteText(line) +
+                          " of this c: directive";
+    message += referenced ? " before its first %, so only the words its references bring can"
+                            " reach an action"
+                          : ", so it reaches no action but a default";
+    if (!nearest.empty()) message += "; did you mean " + quoteText(nearest) + "?";
+    report.add(Severity::kWarning, text.offset(), text.path,
+               [message = std::move(message)] { return message; }, "unknown-command-word");
   }
 }
 

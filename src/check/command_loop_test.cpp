@@ -68,7 +68,7 @@ TEST_F(CommandLoop, LinesAreCutWhereTheGameCutsThem) {
 
 namespace {
 
-TEST(StrongComponents, NumbersTheRingsAndLeavesTheRestOut) {
+TEST_F(CommandLoop, NumbersTheRingsAndLeavesTheRestOut) {
   // 0 -> 1 -> 2 -> 0 is a ring; 3 -> 4 -> 3 another; 5 leads into the first
   // and 6 is alone.
   const std::vector<std::vector<std::size_t>> next = {{1}, {2}, {0, 3}, {4}, {3}, {0}, {}};
@@ -84,7 +84,7 @@ TEST(StrongComponents, NumbersTheRingsAndLeavesTheRestOut) {
   EXPECT_EQ(kNoComponent, component[6]);
 }
 
-TEST(StrongComponents, FollowsALongChainWithoutRecursion) {
+TEST_F(CommandLoop, FollowsALongChainWithoutRecursion) {
   std::vector<std::vector<std::size_t>> next(200000);
   for (std::size_t i = 0; i + 1 < next.size(); ++i) next[i].push_back(i + 1);
   next.back().push_back(0);

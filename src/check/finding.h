@@ -24,6 +24,9 @@ struct Finding {
   // The offsets of the other places that the message names, such as the
   // first of two repeated keys; not written by formatFinding.
   std::vector<std::size_t> related = {};
+  // Bytes of the "PATH: " that starts message, naming the member the
+  // finding stands in; 0 when it names none.
+  std::size_t pathSize = 0;
 };
 
 // Lines and columns of byte offsets in one text, counted from 1 as the JSON

@@ -8,7 +8,7 @@ namespace thicket::check {
 
 namespace {
 
-TEST(LineIndex, CountsLinesAsTheReaderDoes) {
+TEST(Finding, CountsLinesAsTheReaderDoes) {
   const std::string text = "ab\ncd\r\nef\rg\n\nh";
   const LineIndex lines(text);
   struct Case {
@@ -33,7 +33,7 @@ TEST(LineIndex, CountsLinesAsTheReaderDoes) {
   }
 }
 
-TEST(FormatFinding, WritesOneLineWithPlaceSeverityAndCode) {
+TEST(Finding, WritesOneLineWithPlaceSeverityAndCode) {
   const LineIndex lines("{\n  \"a\": null\n}");
   EXPECT_EQ("g.json:2:3: warning: a is null [null-member]\n",
             formatFinding("g.json", &lines,
@@ -49,7 +49,7 @@ TEST(FormatFinding, WritesOneLineWithPlaceSeverityAndCode) {
             formatFinding("g.json", nullptr, Finding{Severity::kWarning, 3, "x", "c"}));
 }
 
-TEST(FormatFinding, EscapesControlBytesInTheFileName) {
+TEST(Finding, EscapesControlBytesInTheFileName) {
   EXPECT_EQ("a\\nb: error: fake.json: error: x [c]\n",
             formatFinding("a\nb: error: fake.json", nullptr,
                           Finding{Severity::kError, kNoOffset, "x", "c"}));

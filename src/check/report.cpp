@@ -31,8 +31,10 @@ std::vector<Finding> Report::findings() const {
     Tally& tally = tallies[pending->code];
     if (tally.written < kMaxFindingsPerCode) {
       ++tally.written;
+      const std::size_t pathSize =
+          pending->path ? paths_.text(*pending->path).size() + 2 : std::size_t{0};
       findings.push_back(Finding{pending->severity, pending->offset, pending->message(),
-                                 pending->code, pending->related});
+                                 pending->code, pending->related, pathSize});
     } else if (tally.left++ == 0) {
       tally.summary = findings.size();
       findings.push_back(Finding{pending->severity, pending->offset, "", pending->code, {}});

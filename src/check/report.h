@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -30,7 +31,7 @@ class Report {
   // findings().
   template <typename Message, typename = std::enable_if_t<std::is_invocable_v<Message>>>
   void add(Severity severity, std::size_t offset, Message message, const char* code) {
-    pending_.push_back(Pending{severity, offset, code, std::move(message), {}});
+    pending_.push_back(Pending{severity, offset, code, std::move(message), {}, std::nullopt});
   }
   // A finding whose message is "PATH: detail".
   template <typename Detail, typename = std::enable_if_t<std::is_invocable_v<Detail>>>
@@ -38,7 +39,7 @@ class Report {
     pending_.push_back(Pending{
         severity, offset, code,
         [this, path, detail = std::move(detail)] { return paths_.text(path) + ": " + detail(); },
-        {}});
+        {}, path});
   }
   // A finding whose detail is a fixed text.
   void add(Severity severity, std::size_t offset, PathId path, std::string detail,
@@ -63,6 +64,7 @@ class Report {
     const char* code;
     std::function<std::string()> message;
     std::vector<std::size_t> related;
+    std::optional<PathId> path;  // what message starts with
   };
 
   const PathTable& paths_;

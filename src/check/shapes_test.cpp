@@ -3,20 +3,10 @@
 // many texts. Each run must end within a generous hang guard with the right
 // status, and stay under a bound on its peak memory far above what a sound
 // run needs; how fast it is belongs to the benchmarks.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +14,9 @@
 
 #include "check/checker.h"
 #include "check/states.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace thicket::check {
 
@@ -45,87 +38,40 @@ struct CheckRun {
 };
 
 // Runs thicket-check on path, after options, with standard input at its end.
-// Standard output is counted, not kept, but for its last line and the length
-// of its longest.
+// Of standard output only its size, its lines, its last line and the length
+// of its longest are kept.
 CheckRun check(const fs::path& path, const std::vector<std::string>& options = {}) {
+  support::Command command;
+  command.program = THICKET_CHECK_BINARY;
+  command.args = options;
+  command.args.push_back(path.string());
+  command.stdinFrom = support::Input::kFile;
+  command.deadline = std::chrono::seconds(kHangSeconds);
+  const support::Outcome outcome = support::runProgram(command);
   CheckRun run;
-  int out[2];
-  if (pipe(out) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return run;
+  run.timedOut = outcome.timedOut;
+  run.status = outcome.exited ? outcome.status : -1;
+  run.peakKb = outcome.maxRssKb;
+  run.outBytes = outcome.out.size();
+  std::size_t start = 0;
+  for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    ++run.outLines;
+    run.longestLine = std::max(run.longestLine, end - start);
+    run.lastLine = outcome.out.substr(start, std::min<std::size_t>(end - start, 4096));
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0) _exit(120);
-    close(out[0]);
-    std::vector<char*> argv{const_cast<char*>(THICKET_CHECK_BINARY)};
-    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
-    argv.push_back(const_cast<char*>(path.c_str()));
-    argv.push_back(nullptr);
-    execv(THICKET_CHECK_BINARY, argv.data());
-    _exit(121);
-  }
-  close(out[1]);
-  if (pid < 0) {
-    close(out[0]);
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return run;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
-  std::string line;
-  std::size_t lineBytes = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      run.timedOut = true;
-      break;
-    }
-    pollfd ready{out[0], POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.outBytes += static_cast<std::size_t>(got);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (buffer[i] == '\n') {
-        ++run.outLines;
-        run.longestLine = std::max(run.longestLine, lineBytes);
-        lineBytes = 0;
-        run.lastLine.swap(line);
-        line.clear();
-      } else {
-        ++lineBytes;
-        if (line.size() < 4096) line += buffer[i];
-      }
-    }
-  }
-  close(out[0]);
-  int raw = 0;
-  rusage usage{};
-  wait4(pid, &raw, 0, &usage);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.peakKb = usage.ru_maxrss;
   return run;
 }
 
 class Shapes : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("thicket-check-shapes-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path write(const std::string& text) {
     const fs::path path = dir_ / "game.json";
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    EXPECT_TRUE(file.good());
+    support::writeFile(path, text);
     return path;
   }
 
-  fs::path dir_;
+  support::ScratchDir dir_;
 };
 
 // {"synonyms":[],"game":{"k0000000":"x",...}} with keys keys, then tail.
@@ -274,24 +220,26 @@ TEST_F(Shapes, CommandLinesAreMatchedWithinOneLinesWork) {
   struct Case {
     const char* what;
     std::string game;
+    int status;
     std::size_t lines;
     const char* lastCode;
     long peakKb;
   };
   const Case kCases[] = {
       {"2,000 long c: lines against a deep chain",
-       "{\"synonyms\": [], \"start\": [" + lines + "], \"game\": " + chain + "}", 1,
+       "{\"synonyms\": [], \"start\": [" + lines + "], \"game\": " + chain + "}", 0, 1,
        "[check-limit]", 256 * kMiB},
+      // Cut as a typed line is, its one word is no key.
       {"a c: line of 50 MB",
        "{\"synonyms\": [], \"start\": \"c:" + std::string(50 << 20, 'b') +
            "\", \"game\": {\"b\": \"x\"}}",
-       0, "", 512 * kMiB},
+       2, 1, "[unknown-command-word]", 512 * kMiB},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const CheckRun run = check(write(c.game));
     EXPECT_FALSE(run.timedOut) << "still running after " << kHangSeconds << " s";
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.lines, run.outLines);
     EXPECT_NE(std::string::npos, run.lastLine.find(c.lastCode)) << run.lastLine;
     std::printf("  %s: peak memory %ld kB\n", c.what, run.peakKb);

@@ -8,7 +8,7 @@ namespace thicket::check {
 
 namespace {
 
-TEST(EditDistance, CountsEditsAndSwapsUpToTheLimit) {
+TEST(Spelling, CountsEditsAndSwapsUpToTheLimit) {
   struct Case {
     const char* a;
     const char* b;
@@ -26,7 +26,7 @@ TEST(EditDistance, CountsEditsAndSwapsUpToTheLimit) {
   }
 }
 
-TEST(CloseWord, NamesTheNearestReservedWordWhenClose) {
+TEST(Spelling, NamesTheNearestReservedWordWhenClose) {
   struct Case {
     const char* word;
     const char* close;  // null for none

@@ -29,7 +29,7 @@ std::string reachableText(const std::vector<MoveCase>& moves) {
   return text;
 }
 
-TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
+TEST(States, ReachesValuesThroughChainsOfMovesFromTheStart) {
   struct Case {
     const char* what;
     std::vector<MoveCase> moves;
@@ -50,7 +50,7 @@ TEST(StateMoves, ReachesValuesThroughChainsOfMovesFromTheStart) {
   }
 }
 
-TEST(MapDot, QuotesValuesAndWritesEachEdgeOnce) {
+TEST(States, QuotesValuesAndWritesEachEdgeOnce) {
   using From = MapEdge::From;
   const std::vector<MapEdge> edges = {
       {From::kStart, "", "a \"b\"", "", 0},
@@ -76,7 +76,7 @@ TEST(MapDot, QuotesValuesAndWritesEachEdgeOnce) {
 
 // A long value is named by a number and shown by its head, as is a long
 // label, so that no line repeats a long text.
-TEST(MapDot, ShowsLongValuesAndLabelsByTheirHead) {
+TEST(States, ShowsLongValuesAndLabelsByTheirHead) {
   using From = MapEdge::From;
   const std::string value(70, 'v');
   const std::string words = "go " + std::string(kQuotedBytes, 'w');
@@ -103,7 +103,7 @@ TEST(MapDot, ShowsLongValuesAndLabelsByTheirHead) {
   EXPECT_EQ(name, mapDot(std::string(kQuotedBytes + 1, 'n'), {}, {}, {}).substr(0, name.size()));
 }
 
-TEST(StateMoves, KeepsAtMostTheCapOfMoves) {
+TEST(States, KeepsAtMostTheCapOfMoves) {
   StateMoves states;
   for (std::size_t i = 0; i < StateMoves::kMaxMoves; ++i) {
     ASSERT_TRUE(states.add("a", nullptr, "x", i));

@@ -1,4 +1,5 @@
 #include <map>
+#include <set>
 #include <string>
 
 #include "check/checks.h"
@@ -6,6 +7,42 @@
 #include "match/tokenizer.h"
 
 namespace thicket::check {
+
+namespace {
+
+// misleading-abbreviation: a substitute of one or two bytes that starts
+// another word a player may type, not its own, as "e" listed under "west"
+// while "east" is a key: a player who types it means the other word.
+void checkAbbreviations(const Facts& facts, Report& report) {
+  constexpr std::size_t kAbbreviationBytes = 2;
+  // The words a player types in full, in order, each once.
+  std::set<std::string_view> words(facts.treeKeys.begin(), facts.treeKeys.end());
+  for (const SynonymEntryFact& entry : facts.synonymEntries) {
+    for (const SynonymEntryFact::Substitute& sub : entry.subs) {
+      const std::string_view abbreviation = sub.text;
+      if (abbreviation.empty() || abbreviation.size() > kAbbreviationBytes ||
+          entry.word.compare(0, abbreviation.size(), abbreviation) == 0) {
+        continue;
+      }
+      auto other = words.lower_bound(abbreviation);
+      if (other != words.end() && *other == abbreviation) ++other;
+      if (other == words.end() || other->compare(0, abbreviation.size(), abbreviation) != 0) {
+        continue;
+      }
+      report.add(Severity::kWarning, sub.offset, sub.path,
+                 [&sub, &entry, other = *other] {
+                   return "the abbreviation " + quoteText(sub.text) + " stands for " +
+                          quoteText(entry.word) + ", yet it is the start of " +
+                          quoteText(other) +
+                          ", another word of the game: a player who types it probably means " +
+                          quoteText(other);
+                 },
+                 "misleading-abbreviation");
+    }
+  }
+}
+
+}  // namespace
 
 void checkSynonyms(const Facts& facts, Report& report) {
   // Each substitute's latest entry.
@@ -69,6 +106,7 @@ void checkSynonyms(const Facts& facts, Report& report) {
       entryOf[sub.text] = &entry;
     }
   }
+  checkAbbreviations(facts, report);
 }
 
 }  // namespace thicket::check

@@ -9,7 +9,7 @@ namespace thicket::check {
 
 namespace {
 
-TEST(ScanReferences, PairsPercentSignsLeftToRight) {
+TEST(TextScan, PairsPercentSignsLeftToRight) {
   struct Case {
     std::string text;
     std::vector<std::string> names;
@@ -43,14 +43,14 @@ TEST(ScanReferences, PairsPercentSignsLeftToRight) {
   }
 }
 
-TEST(QuoteText, KeepsMessagesOnOneLine) {
+TEST(TextScan, KeepsMessagesOnOneLine) {
   EXPECT_EQ("\"look\"", quoteText("look"));
   EXPECT_EQ("\"a \\\"b\\\" \\\\\"", quoteText("a \"b\" \\"));
   EXPECT_EQ("\"\\t\\r\\n\\x00\\x7f\"", quoteText(std::string("\t\r\n\0\x7f", 5)));
   EXPECT_EQ("\"\xc3\xa9\"", quoteText("\xc3\xa9"));
 }
 
-TEST(QuoteText, ShowsTheHeadOfALongText) {
+TEST(TextScan, ShowsTheHeadOfALongText) {
   const std::string a59(59, 'a');
   const std::string a60(60, 'a');
   struct Case {

@@ -1,17 +1,16 @@
 #include "check/thicket_check.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace thicket::check {
 
@@ -55,7 +54,7 @@ TEST(RunThicketCheck, RefusesOptionsAndKeepsEachLineOneFinding) {
   }
 }
 
-TEST(CheckFile, ReadsAPipeOnce) {
+TEST(RunThicketCheck, ReadsAPipeOnce) {
   // A pipe gives its bytes once: findings must still have their places, and
   // the repeated key must still be seen in the text.
   const std::string game = "{\"synonyms\":[],\n\"game\":{\"a\":null,\"a\":1}}";
@@ -77,40 +76,22 @@ TEST(CheckFile, ReadsAPipeOnce) {
 // /dev/full; returns the status and sets *err to what it wrote on standard
 // error.
 int runIntoFullDevice(const std::vector<std::string>& args, std::string* err) {
-  int errPipe[2];
-  if (pipe(errPipe) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/full", O_WRONLY);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errPipe[1], 2) < 0) {
-      _exit(120);
-    }
-    close(errPipe[0]);
-    std::vector<char*> argv{const_cast<char*>(THICKET_CHECK_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(THICKET_CHECK_BINARY, argv.data());
-    _exit(121);
-  }
-  close(errPipe[1]);
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(errPipe[0], buffer, sizeof buffer)) > 0) {
-    err->append(buffer, static_cast<std::size_t>(got));
-  }
-  close(errPipe[0]);
-  int raw = 0;
-  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  support::Command command;
+  command.program = THICKET_CHECK_BINARY;
+  command.args = args;
+  command.stdinFrom = support::Input::kFile;
+  command.stdoutTo = support::Output::kFile;
+  command.outputPath = "/dev/full";
+  const support::Outcome outcome = support::runProgram(command);
+  *err = outcome.err;
+  return outcome.exited ? outcome.status : -1;
 }
 
 // Whatever it was to write, a run whose output fails says so and fails.
 TEST(RunThicketCheck, ReportsAnOutputThatCannotBeWritten) {
-  char dir[] = "/tmp/thicket-check-full-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string warned = std::string(dir) + "/warned.json";
-  const std::string clean = std::string(dir) + "/clean.json";
+  const support::ScratchDir dir;
+  const std::string warned = (dir / "warned.json").string();
+  const std::string clean = (dir / "clean.json").string();
   std::ofstream(warned) << "{\"synonyms\":[],\"game\":{\"look\":\"s:room=hall\",\"*status*\":"
                            "{\"*if*\":\"room=hall\",\"go\":\"%x%\"}}}";
   std::ofstream(clean) << "{\"synonyms\":[],\"game\":{\"look\":\"Dark.\"}}";
@@ -136,9 +117,6 @@ TEST(RunThicketCheck, ReportsAnOutputThatCannotBeWritten) {
     EXPECT_EQ(c.status, runIntoFullDevice(c.args, &err));
     EXPECT_EQ(c.err, err);
   }
-  std::remove(warned.c_str());
-  std::remove(clean.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -5,39 +6,114 @@
 #include <vector>
 
 #include "check/checks.h"
+#include "check/spelling.h"
 #include "check/text_scan.h"
 #include "check/values.h"
 #include "game/normalize.h"
 
 namespace thicket::check {
 
+namespace {
+
+// The name of names nearest to name, within one edit for a name of up to
+// four bytes and two for a longer one, with the place where it is first
+// used; null when none is that near. The first in byte order wins a tie.
+const std::pair<const std::string_view, std::size_t>* nearestName(
+    const std::map<std::string_view, std::size_t>& names, std::string_view name) {
+  const std::pair<const std::string_view, std::size_t>* nearest = nullptr;
+  std::size_t distance = 3;
+  for (const auto& entry : names) {
+    const std::size_t limit = entry.first.size() <= 4 ? 1 : 2;
+    const std::size_t edits = editDistance(name, entry.first, limit);
+    if (edits <= limit && edits < distance) {
+      nearest = &entry;
+      distance = edits;
+    }
+  }
+  return nearest;
+}
+
+// The s: directives that give name a value written out, by name, in file
+// order; made when first asked for.
+class SetsByName {
+ public:
+  explicit SetsByName(const Facts& facts) : facts_(facts) {}
+  const std::vector<const SetFact*>& of(std::string_view name) {
+    if (!made_) {
+      for (const SetFact& set : facts_.sets) {
+        if (set.literal) byName_[set.name].push_back(&set);
+      }
+      made_ = true;
+    }
+    static const std::vector<const SetFact*> kNone;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? kNone : it->second;
+  }
+
+ private:
+  const Facts& facts_;
+  bool made_ = false;
+  std::map<std::string_view, std::vector<const SetFact*>> byName_;
+};
+
+// Whether two values differ by letter case or outer blanks alone, or by one
+// or two edits (one for values of up to four bytes).
+bool neighbouring(std::string_view a, std::string_view b) {
+  std::string foldedA(trimBlanks(a));
+  std::string foldedB(trimBlanks(b));
+  if (lowercaseInPlace(foldedA) == lowercaseInPlace(foldedB)) return true;
+  const std::size_t limit = std::max(a.size(), b.size()) <= 4 ? 1 : 2;
+  return editDistance(a, b, limit) <= limit;
+}
+
+}  // namespace
+
 void checkVariables(const Facts& facts, Report& report) {
-  // "remainder" is set by matching before every chosen action.
-  std::set<std::string_view> setNames{"remainder"};
-  std::set<std::string_view> readNames{"remainder"};
-  for (const SetFact& set : facts.sets) setNames.insert(set.name);
-  for (const VariableUse& use : facts.reads) readNames.insert(use.name);
+  // Each name with the place it is first set or read at. "remainder" is set
+  // by matching before every chosen action.
+  std::map<std::string_view, std::size_t> setNames{{"remainder", kNoOffset}};
+  std::map<std::string_view, std::size_t> readNames{{"remainder", kNoOffset}};
+  for (const SetFact& set : facts.sets) setNames.emplace(set.name, set.offset);
+  for (const VariableUse& use : facts.reads) readNames.emplace(use.name, use.offset);
+  // A name used one way and nearly spelt the other way is told with it. The
+  // message is made once the maps are gone: it keeps the name (a view into
+  // the facts) and its place.
+  const auto didYouMean = [&report](const std::pair<const std::string_view, std::size_t>* near,
+                                    const char* what) {
+    if (near == nullptr) return std::string();
+    std::string text = "; did you mean " + quoteText(near->first);
+    if (near->second != kNoOffset) {
+      text += ", " + std::string(what) + " at " + report.lineAndColumn(near->second);
+    }
+    return text + "?";
+  };
   for (const VariableUse& use : facts.reads) {
     if (setNames.count(use.name) != 0) continue;
+    const auto* near = nearestName(setNames, use.name);
     report.add(Severity::kWarning, use.offset, use.path,
-               [&use] {
+               [&use, meant = didYouMean(near, "set")] {
                  return "the variable " + quoteText(use.name) +
-                        " is read, but no s: directive sets it";
+                        " is read, but no s: directive sets it" + meant;
                },
                "unset-variable");
+    if (near != nullptr && near->second != kNoOffset) report.relate({near->second});
   }
   for (const SetFact& set : facts.sets) {
     if (readNames.count(set.name) != 0) continue;
+    const auto* near = nearestName(readNames, set.name);
     report.add(Severity::kWarning, set.offset, set.path,
-               [&set] {
-                 return "the variable " + quoteText(set.name) + " is set, but nothing reads it";
+               [&set, meant = didYouMean(near, "read")] {
+                 return "the variable " + quoteText(set.name) + " is set, but nothing reads it" +
+                        meant;
                },
                "unread-variable");
+    if (near != nullptr && near->second != kNoOffset) report.relate({near->second});
   }
 }
 
 void checkTestedValues(const Facts& facts, Report& report) {
   const AssignableValues& assignable = facts.assignable;
+  SetsByName setsByName(facts);
   for (const WrittenValue& test : facts.tested) {
     const bool nameBlank = hasOuterBlank(test.name);
     const bool valueBlank = hasOuterBlank(test.value) && !assignable.canHold(test.name, test.value);
@@ -66,12 +142,20 @@ void checkTestedValues(const Facts& facts, Report& report) {
       continue;
     }
     const std::string_view* near = assignable.nearValue(test.name, test.value);
+    // The s: directives that set a value next to the tested one: the likely
+    // cause, told as related places.
+    std::vector<std::size_t> causes;
+    for (const SetFact* set : setsByName.of(test.name)) {
+      if (neighbouring(set->value, test.value)) causes.push_back(set->offset);
+    }
     report.add(Severity::kWarning, test.offset, test.path,
-               [&assignable, &test, near] {
+               [&assignable, &test, &report, near, first = causes.empty() ? kNoOffset : causes[0]] {
                  const std::string tested = assignmentText(test.name, test.value);
+                 const std::string place =
+                     first == kNoOffset ? std::string() : "the s: at " + report.lineAndColumn(first);
                  if (near != nullptr) {
-                   return "the game sets " + assignmentText(test.name, *near) + ", never " +
-                          tested +
+                   return "the game sets " + assignmentText(test.name, *near) +
+                          (place.empty() ? "" : " (" + place + ")") + ", never " + tested +
                           "; values compare exactly, letter case and blanks included, so the"
                           " overlay is never active";
                  }
@@ -89,9 +173,12 @@ void checkTestedValues(const Facts& facts, Report& report) {
                  if (given.size() > listed) {
                    detail += " and " + std::to_string(given.size() - listed) + " more";
                  }
-                 return detail + "), so the overlay is never active";
+                 detail += ")";
+                 if (!place.empty()) detail += "; " + place + " sets a value near it";
+                 return detail + ", so the overlay is never active";
                },
                "never-set-value");
+    if (!causes.empty()) report.relate(std::move(causes));
   }
 }
 

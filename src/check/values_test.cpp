@@ -8,7 +8,7 @@ namespace thicket::check {
 
 namespace {
 
-TEST(AssignableValues, SaysWhichValuesAVariableMayHold) {
+TEST(Values, SaysWhichValuesAVariableMayHold) {
   AssignableValues values;
   values.addValue("lamp", "lit");
   values.addValue("lamp", "off");
@@ -42,7 +42,7 @@ TEST(AssignableValues, SaysWhichValuesAVariableMayHold) {
   EXPECT_TRUE(values.isAnything("lamp"));
 }
 
-TEST(OuterBlanks, ShowsWhereTheBlanksAre) {
+TEST(Values, ShowsWhereTheBlanksAre) {
   struct Case {
     const char* text;
     const char* where;

@@ -55,7 +55,7 @@ std::size_t cutBefore(const char* line, std::size_t width, std::size_t available
 
 }  // namespace
 
-std::string wrapText(const std::string& text, std::size_t width) {
+std::string wrapText(std::string_view text, std::size_t width) {
   // Each line starts at `start` in text and is decided inside its window of
   // width + 1 bytes, start .. start + width; a line is folded only while a
   // whole window remains. Changes happen only before the next line's start,
@@ -95,7 +95,7 @@ std::string wrapText(const std::string& text, std::size_t width) {
 Console::Console(std::istream& in, std::ostream& out, std::ostream& err)
     : in_(in), out_(out), err_(err) {}
 
-void Console::printWrapped(const std::string& text) {
+void Console::printWrapped(std::string_view text) {
   if (text.empty() || outputFailed()) return;
   errno = 0;
   const std::size_t width = wrapWidth_ ? wrapWidth_() : kDefaultWrapWidth;
@@ -115,12 +115,12 @@ std::string_view cutTypedLine(std::string_view line) {
   return line.substr(0, std::min(line.size(), line.find('\0')));
 }
 
-std::string Console::readSourceLine() {
+std::string_view Console::readSourceLine() {
   // The source shows the prompt itself, after its line feed, so that it can
   // redraw the line; an empty line is skipped as the stream skips it, with
   // no new prompt.
   const char* prompt = kPrompt + 1;
-  std::string line;
+  std::string& line = sourceLine_;
   for (;;) {
     if (!lineSource_->readLine(prompt, true, &line)) {
       inputEnded_ = true;
@@ -138,7 +138,7 @@ std::string Console::readSourceLine() {
   return line;
 }
 
-std::string Console::readCommandLine() {
+std::string_view Console::readCommandLine() {
   if (outputFailed()) return "";
   errno = 0;
   out_.write(kPrompt, lineSource_ != nullptr ? 1 : sizeof kPrompt - 1);
@@ -170,7 +170,7 @@ std::string Console::readCommandLine() {
   errno = 0;
   out_.put('\n');
   if (!flushOutput()) return "";
-  return std::string(lineBuffer_);
+  return lineBuffer_;
 }
 
 void Console::discardInputLine() {

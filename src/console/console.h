@@ -24,7 +24,7 @@ constexpr std::size_t kDefaultWrapWidth = 79;
 // text, and cutting after width bytes where a window holds neither; such a
 // cut goes before a UTF-8 character that it would split, if that character is
 // well-formed. Adds no final line feed. REQUIRES: width >= 4.
-std::string wrapText(const std::string& text, std::size_t width = kDefaultWrapWidth);
+std::string wrapText(std::string_view text, std::size_t width = kDefaultWrapWidth);
 
 // Told of each line that Console::readCommandLine returns; for tools that
 // pair what a game printed with what was typed.
@@ -75,7 +75,7 @@ class Console {
   // Writes text folded by wrapText at the wrap width, one line feed and a
   // flush. An empty text writes nothing at all, and nothing is written once
   // output has failed.
-  void printWrapped(const std::string& text);
+  void printWrapped(std::string_view text);
 
   // Asks width for the wrap width before each text is folded (a terminal's,
   // which may be resized); empty, the default, folds at kDefaultWrapWidth.
@@ -87,8 +87,9 @@ class Console {
   // returns the line as typed, without the CR of a CR LF line end. When input
   // has ended and no non-empty line can come, the line feed is still written,
   // inputEnded() turns true and "" is returned. Once output has failed,
-  // nothing is read or written and "" is returned.
-  std::string readCommandLine();
+  // nothing is read or written and "" is returned. The line stays valid
+  // until the next read.
+  std::string_view readCommandLine();
 
   // Reads lines from source from now on, instead of from the input stream;
   // null (the default) reads the stream. The source must outlive the console
@@ -137,7 +138,7 @@ class Console {
 
   // readCommandLine's reading from the line source, after the prompt's line
   // feed: the next non-empty line, cut at kLineBufferSize - 1 bytes.
-  std::string readSourceLine();
+  std::string_view readSourceLine();
 
   std::istream& in_;
   std::ostream& out_;
@@ -145,6 +146,7 @@ class Console {
   bool inputEnded_ = false;
   int outputError_ = 0;
   char lineBuffer_[kLineBufferSize] = {};
+  std::string sourceLine_;  // the last line from the line source
   LineObserver* lineObserver_ = nullptr;
   LineSource* lineSource_ = nullptr;
   std::function<std::size_t()> wrapWidth_;

@@ -251,8 +251,8 @@ TEST(Console, FailedOutputStopsWritingAndReading) {
     std::ostringstream err;
     Console console(in, out, err);
     console.printWrapped("Hello.");
-    const std::string first = console.readCommandLine();
-    const std::string second = console.readCommandLine();
+    const std::string first(console.readCommandLine());
+    const std::string second(console.readCommandLine());
     console.printWrapped("Bye.");
     EXPECT_EQ(c.written, device.written());
     EXPECT_EQ(c.unread, in.str().substr(static_cast<std::size_t>(in.tellg())));
@@ -429,7 +429,7 @@ TEST(Console, APauseReadsOneLineFromTheSource) {
 
 }  // namespace
 
-TEST(CutTypedLine, StopsAtTheBufferAndAtANul) {
+TEST(Console, StopsAtTheBufferAndAtANul) {
   const std::string longLine(2000, 'x');
   EXPECT_EQ(cutTypedLine("take lamp"), "take lamp");
   EXPECT_EQ(cutTypedLine(longLine).size(), Console::kLineBufferSize - 1);

@@ -56,5 +56,15 @@ int main(int argc, char** argv) {
     terminal.editor = editor.get();
   }
 #endif
+  // Without the editor, which reads and writes through C's streams, nothing
+  // but the C++ streams touches standard input and output: they get buffers
+  // of their own, so that a line is read by searching a buffer rather than
+  // with a call into C's streams for each byte. The console flushes every
+  // write at once, the prompt before each read included, so reading need not
+  // flush standard output again: what is written, and when, is the same.
+  if (terminal.editor == nullptr) {
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+  }
   return thicket::driver::runThicket(argc, argv, std::cin, std::cout, std::cerr, terminal);
 }

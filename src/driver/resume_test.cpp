@@ -7,16 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "driver/thicket.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace thicket::driver {
 
@@ -38,19 +39,9 @@ constexpr char kGame[] = R"({
 })";
 
 // A scratch folder with the game, removed at the end.
-class ResumeTest : public testing::Test {
+class Resume : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/thicket-resume-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
-    game_ = dir_ + "/game.json";
-    file_ = dir_ + "/saved.txt";
-    std::ofstream(game_) << kGame;
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void SetUp() override { std::ofstream(game_) << kGame; }
 
   struct Run {
     int status;
@@ -65,18 +56,16 @@ class ResumeTest : public testing::Test {
     const int status = runThicket(4, argv, in, out, err);
     return Run{status, out.str(), err.str()};
   }
-  std::string saved() const {
-    std::ifstream file(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  std::string saved() const { return support::readFile(file_); }
   void save(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
 
-  std::string dir_;
-  std::string game_;
-  std::string file_;
+  support::ScratchDir scratch_;
+  std::string dir_ = scratch_.path().string();
+  std::string game_ = dir_ + "/game.json";
+  std::string file_ = dir_ + "/saved.txt";
 };
 
-TEST_F(ResumeTest, RecordsEveryLineReadAndReplaysItUnseen) {
+TEST_F(Resume, RecordsEveryLineReadAndReplaysItUnseen) {
   struct Case {
     const char* what;
     std::string before;  // the file before the run; "-" for no file
@@ -134,7 +123,7 @@ TEST_F(ResumeTest, RecordsEveryLineReadAndReplaysItUnseen) {
   }
 }
 
-TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
+TEST_F(Resume, ABadFileIsRefusedAndLeftAsItWas) {
   const std::string tooLong = "say " + std::string(1020, 'x') + "\n";
   const std::string fifo = dir_ + "/\x1b[2Jfifo";
   int lockFd = -1;
@@ -187,7 +176,8 @@ TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::system(("rm -rf '" + file_ + "' '" + fifo + "'").c_str());
+    std::filesystem::remove_all(file_);
+    std::filesystem::remove_all(fifo);
     c.make();
     struct stat status;
     const bool regular = c.path == file_ && stat(file_.c_str(), &status) == 0 &&
@@ -207,7 +197,7 @@ TEST_F(ResumeTest, ABadFileIsRefusedAndLeftAsItWas) {
   }
 }
 
-TEST_F(ResumeTest, AFileInAMissingFolderCannotBeWritten) {
+TEST_F(Resume, AFileInAMissingFolderCannotBeWritten) {
   const std::string missing = dir_ + "/no/such/saved.txt";
   const Run got = run("say two\n", missing);
   EXPECT_EQ(1, got.status);
@@ -216,7 +206,7 @@ TEST_F(ResumeTest, AFileInAMissingFolderCannotBeWritten) {
             got.err);
 }
 
-TEST(Resume, AsksForTheFile) {
+TEST_F(Resume, AsksForTheFile) {
   const char* argv[] = {"thicket", "--resume"};
   std::istringstream in;
   std::ostringstream out;
@@ -225,7 +215,7 @@ TEST(Resume, AsksForTheFile) {
   EXPECT_EQ("thicket: --resume needs a FILE: thicket --resume FILE [GAMEFILE]\n", err.str());
 }
 
-TEST(Resume, ReplayInputGivesTheReplayedLinesThenTheRest) {
+TEST_F(Resume, ReplayInputGivesTheReplayedLinesThenTheRest) {
   std::istringstream rest("c\n");
   ReplayInput input("a\nb\n", rest.rdbuf());
   std::istream in(&input);

@@ -12,6 +12,7 @@
 #include "game/command_tree.h"
 #include "game/game.h"
 #include "game/game_file.h"
+#include "support/files.h"
 
 namespace thicket {
 
@@ -231,11 +232,6 @@ TEST(Document, ReadsAsJsonCppReadsOrLeavesTheTextToIt) {
   }
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::vector<fs::path> filesUnder(const fs::path& folder, bool jsonOnly) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -260,7 +256,7 @@ TEST(Document, ReadsEveryGameOfTheSourcesAsJsonCppReadsIt) {
   std::size_t loads = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    const std::string text = fileText(path);
+    const std::string text = support::readFile(path);
     const bool read = expectSameLoads(text);
     if (path.parent_path() == source / "examples") {
       EXPECT_TRUE(read);
@@ -282,7 +278,7 @@ TEST(Document, ReadsEveryTextOfAJsonSuiteAloneAndInAGameAsJsonCppReadsIt) {
   }
   for (const fs::path& path : filesUnder(corpus, true)) {
     SCOPED_TRACE(path.string());
-    const std::string text = fileText(path);
+    const std::string text = support::readFile(path);
     const bool valid = path.filename().string().rfind("y_", 0) == 0;
     expectSameLoads(text);
     const bool inGame = expectSameLoads(game(R"("game": {"a": )" + text + "}"));

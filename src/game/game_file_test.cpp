@@ -15,6 +15,7 @@
 
 #include "game/synonyms.h"
 #include "game/test_json.h"
+#include "support/scratch_dir.h"
 
 namespace thicket {
 
@@ -22,11 +23,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(GameFile, ParseAcceptsCommentsExtraTextAndRepeatedKeys) {
+// Each test has a scratch folder for the files it reads.
+class GameFile : public testing::Test {
+ protected:
+  support::ScratchDir dir_;
+};
+
+TEST_F(GameFile, ParseAcceptsCommentsExtraTextAndRepeatedKeys) {
   EXPECT_EQ("{\"a\":2}", compact(parse("// c\n{\"a\": /* c */ 1, \"a\": 2}\r\n trailing junk")));
 }
 
-TEST(GameFile, ParseRejectsWhatTheReaderMustNotAccept) {
+TEST_F(GameFile, ParseRejectsWhatTheReaderMustNotAccept) {
   struct Case {
     const char* text;
     const char* err;
@@ -50,7 +57,7 @@ TEST(GameFile, ParseRejectsWhatTheReaderMustNotAccept) {
   }
 }
 
-TEST(GameFile, NestingPastTheReaderLimitIsASyntaxError) {
+TEST_F(GameFile, NestingPastTheReaderLimitIsASyntaxError) {
   const auto nested = [](int levels) {
     return std::string(levels, '[') + std::string(levels, ']');
   };
@@ -61,11 +68,8 @@ TEST(GameFile, NestingPastTheReaderLimitIsASyntaxError) {
   EXPECT_EQ("Syntax error:\nExceeded stackLimit in readValue().", err);
 }
 
-TEST(GameFile, LoadReadsRegularFilesUpToTheLimitOnly) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("thicket-game-file-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+TEST_F(GameFile, LoadReadsRegularFilesUpToTheLimitOnly) {
+  const support::ScratchDir dir;
   std::ofstream(dir / "game.json") << "{\"start\": \"Hi.\"}";
   // Sparse files of NUL bytes: one at the limit is read and fails to parse,
   // one byte longer is not read at all.
@@ -91,10 +95,9 @@ TEST(GameFile, LoadReadsRegularFilesUpToTheLimitOnly) {
     EXPECT_EQ(c.loads, loadGameFile((dir / c.name).string(), &document, &err));
     EXPECT_EQ(c.err, err.substr(0, std::strlen(c.err)));
   }
-  fs::remove_all(dir);
 }
 
-TEST(GameFile, LoadingMessagesAreDistinctAndNamePlainFaults) {
+TEST_F(GameFile, LoadingMessagesAreDistinctAndNamePlainFaults) {
   const std::set<std::string> messages(kLoadingMessages,
                                        kLoadingMessages + kLoadingMessageCount);
   EXPECT_EQ(kLoadingMessageCount, messages.size());
@@ -105,18 +108,7 @@ TEST(GameFile, LoadingMessagesAreDistinctAndNamePlainFaults) {
   EXPECT_EQ(0u, messages.count(kSyntaxErrorPrefix));
 }
 
-class ReadGameText : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("thicket-game-text-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
-
-TEST_F(ReadGameText, ReadsWhatThicketReadsAndRefusesTheRest) {
+TEST_F(GameFile, ReadsWhatThicketReadsAndRefusesTheRest) {
   const std::string game = std::string("{\"a\":\"\0\xff\r\n\"}", 12);
   std::ofstream(dir_ / "game.json", std::ios::binary) << game;
   std::ofstream(dir_ / "empty.json");
@@ -136,7 +128,7 @@ TEST_F(ReadGameText, ReadsWhatThicketReadsAndRefusesTheRest) {
       {dir_ / "game.json", true, game},
       {dir_ / "empty.json", true, ""},
       {"/dev/null", true, ""},
-      {dir_, false, ""},
+      {dir_.path(), false, ""},
       {dir_ / "missing.json", false, ""},
       {dir_ / "long.json", false, ""},
   };
@@ -148,7 +140,7 @@ TEST_F(ReadGameText, ReadsWhatThicketReadsAndRefusesTheRest) {
   }
 }
 
-TEST_F(ReadGameText, WholeFileSaysWhyItRefuses) {
+TEST_F(GameFile, WholeFileSaysWhyItRefuses) {
   std::ofstream(dir_ / "ten.txt", std::ios::binary) << "0123456789";
   struct Case {
     fs::path path;
@@ -159,7 +151,7 @@ TEST_F(ReadGameText, WholeFileSaysWhyItRefuses) {
       {dir_ / "ten.txt", 10, 0},
       {dir_ / "ten.txt", 9, EFBIG},
       {"/dev/zero", 100000, EFBIG},
-      {dir_, 10, EISDIR},
+      {dir_.path(), 10, EISDIR},
       {dir_ / "missing.txt", 10, ENOENT},
   };
   for (const Case& c : kCases) {
@@ -172,7 +164,7 @@ TEST_F(ReadGameText, WholeFileSaysWhyItRefuses) {
   }
 }
 
-TEST_F(ReadGameText, RegularFileRefusesWhatWouldWaitOrNeverEnd) {
+TEST_F(GameFile, RegularFileRefusesWhatWouldWaitOrNeverEnd) {
   std::ofstream(dir_ / "ten.txt", std::ios::binary) << "0123456789";
   fs::create_symlink("ten.txt", dir_ / "link.txt");
   ASSERT_EQ(0, mkfifo((dir_ / "fifo").c_str(), 0600));
@@ -185,7 +177,7 @@ TEST_F(ReadGameText, RegularFileRefusesWhatWouldWaitOrNeverEnd) {
       {dir_ / "link.txt", 0},
       {dir_ / "fifo", kNotRegularFile},  // no writer: opening it to read would wait
       {"/dev/zero", kNotRegularFile},    // never ends
-      {dir_, kNotRegularFile},
+      {dir_.path(), kNotRegularFile},
       {dir_ / "missing.txt", ENOENT},
   };
   alarm(10);  // a wait fails the test instead of hanging it
@@ -200,7 +192,7 @@ TEST_F(ReadGameText, RegularFileRefusesWhatWouldWaitOrNeverEnd) {
   alarm(0);
 }
 
-TEST_F(ReadGameText, ReadsAFifoOnce) {
+TEST_F(GameFile, ReadsAFifoOnce) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   const std::string game = "{\"synonyms\":[]}";

@@ -1,7 +1,5 @@
 #include "game/game.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_file.h"
+#include "support/scratch_dir.h"
 
 namespace thicket {
 
@@ -77,9 +76,8 @@ std::string actionText(const Game& game, const std::string& word) {
 }
 
 TEST(Game, LoadsAFileIntoTheDocumentKeepingAJsonCppDocumentOnlyWhenAsked) {
-  namespace fs = std::filesystem;
-  const fs::path path =
-      fs::temp_directory_path() / ("thicket-game-" + std::to_string(getpid()) + ".json");
+  const support::ScratchDir dir;
+  const std::filesystem::path path = dir / "game.json";
   const std::string text = R"({"synonyms": [], "game": {"look": "Dark."}})";
   std::ofstream(path, std::ios::binary) << text;
   Game game;
@@ -105,7 +103,6 @@ TEST(Game, LoadsAFileIntoTheDocumentKeepingAJsonCppDocumentOnlyWhenAsked) {
   EXPECT_TRUE(game.json().isNull());
   EXPECT_EQ(nullptr, game.document().find(game.document().root(), "game"));
   EXPECT_EQ("", game.text());
-  fs::remove(path);
 }
 
 }  // namespace

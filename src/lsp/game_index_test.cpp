@@ -9,25 +9,6 @@ namespace thicket::lsp {
 
 namespace {
 
-TEST(DecodeStringTest, MapsEachByteToWhereItIsWritten) {
-  const std::string text = R"(x "a\"\u00e9\ud83d\ude00b" y)";
-  DecodedString decoded;
-  ASSERT_TRUE(decodeString(text, 2, &decoded));
-  EXPECT_EQ(decoded.bytes,
-            "a\"\xc3\xa9\xf0\x9f\x98\x80"
-            "b");
-  const std::vector<std::size_t> at{3, 4, 6, 6, 12, 12, 12, 12, 24, 25};
-  EXPECT_EQ(decoded.at, at);
-  EXPECT_EQ(decoded.end, 26u);
-  EXPECT_FALSE(decodeString(text, 0, &decoded));
-  EXPECT_FALSE(decodeString(R"("open)", 0, &decoded));
-  EXPECT_FALSE(decodeString(R"("\q")", 0, &decoded));
-}
-
-TEST(EscapeStringTest, WritesJsonContent) {
-  EXPECT_EQ(escapeString("a\"b\\c\n\x01"), "a\\\"b\\\\c\\n\\u0001");
-}
-
 class GameIndexTest : public testing::Test {
  protected:
   void load(const std::string& text) {
@@ -46,6 +27,25 @@ class GameIndexTest : public testing::Test {
   Game game_;
   std::unique_ptr<GameIndex> index_;
 };
+
+TEST_F(GameIndexTest, MapsEachByteToWhereItIsWritten) {
+  const std::string text = R"(x "a\"\u00e9\ud83d\ude00b" y)";
+  DecodedString decoded;
+  ASSERT_TRUE(decodeString(text, 2, &decoded));
+  EXPECT_EQ(decoded.bytes,
+            "a\"\xc3\xa9\xf0\x9f\x98\x80"
+            "b");
+  const std::vector<std::size_t> at{3, 4, 6, 6, 12, 12, 12, 12, 24, 25};
+  EXPECT_EQ(decoded.at, at);
+  EXPECT_EQ(decoded.end, 26u);
+  EXPECT_FALSE(decodeString(text, 0, &decoded));
+  EXPECT_FALSE(decodeString(R"("open)", 0, &decoded));
+  EXPECT_FALSE(decodeString(R"("\q")", 0, &decoded));
+}
+
+TEST_F(GameIndexTest, WritesJsonContent) {
+  EXPECT_EQ(escapeString("a\"b\\c\n\x01"), "a\\\"b\\\\c\\n\\u0001");
+}
 
 TEST_F(GameIndexTest, TypedLinesTakeEverySubstitute) {
   load(

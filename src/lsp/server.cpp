@@ -178,7 +178,13 @@ Json::Value diagnosticOf(const std::string& uri, const TextDocument& text, const
   diagnostic["severity"] = severityOf(finding.severity);
   diagnostic["code"] = finding.code;
   diagnostic["source"] = kSource;
-  diagnostic["message"] = finding.message;
+  // What is wrong comes first, where the editor shows one line of it; the
+  // member it stands in after it.
+  const std::string& message = finding.message;
+  diagnostic["message"] =
+      finding.pathSize == 0
+          ? message
+          : message.substr(finding.pathSize) + " (" + message.substr(0, finding.pathSize - 2) + ")";
   return diagnostic;
 }
 
@@ -193,7 +199,41 @@ bool suggestedText(const std::string& text, const check::Finding& finding, std::
   if (finding.code == "condition-operator") {
     return quotedAfter(finding.message, "; write ", suggestion);
   }
+  if (finding.code == "unknown-command-word") return false;  // the word is not named
   if (!quotedAfter(finding.message, "did you mean ", &meant)) return false;
+  if (finding.code == "unset-variable" || finding.code == "unread-variable") {
+    // The name is respelt where it stands: after "s:", before the "=" of a
+    // condition, or between the "%" of each reference.
+    std::string name;
+    if (!quotedAfter(finding.message, "the variable ", &name)) return false;
+    const std::string& bytes = written.bytes;
+    if (finding.code == "unread-variable") {
+      if (bytes.compare(2, name.size(), name) != 0) return false;
+      *suggestion = bytes.substr(0, 2) + meant + bytes.substr(2 + name.size());
+      return true;
+    }
+    if (bytes.compare(0, name.size() + 1, name + "=") == 0) {
+      *suggestion = meant + bytes.substr(name.size());
+      return true;
+    }
+    // The signs pair left to right, as substitution pairs them.
+    std::string respelt;
+    bool found = false;
+    std::size_t from = 0;
+    for (std::size_t open = bytes.find('%'); open != std::string::npos;
+         open = bytes.find('%', from)) {
+      const std::size_t close = bytes.find('%', open + 1);
+      if (close == std::string::npos) break;
+      const bool named = bytes.compare(open + 1, close - open - 1, name) == 0 &&
+                         close - open - 1 == name.size();
+      respelt += bytes.substr(from, open + 1 - from) + (named ? meant : bytes.substr(open + 1, close - open - 1)) + "%";
+      found = found || named;
+      from = close + 1;
+    }
+    if (!found) return false;
+    *suggestion = respelt + bytes.substr(from);
+    return true;
+  }
   if (finding.code == "near-directive") {
     // Only the start of the text was almost a directive.
     const std::string_view near = check::nearDirective(written.bytes);

@@ -392,6 +392,36 @@ const Session kSessions[] = {
            range(2, 26, 40) + R"(, "newText": "\"s:door=shut\""}]}}}]})"}},
      }),
      -1},
+    // A misspelt variable: the fix respells it where it stands, in a
+    // reference, a condition or an s:.
+    {"RespellVariable",
+     {{request(1, "initialize", R"({"capabilities": {}})"), {R"({"id": 1})"}},
+      {notification("initialized", "{}"), {}},
+      {opened(R"({"synonyms": [], "start": "s:lamp=lit", "game": {
+  "look": "%lmap% and %a%lmap%",
+  "*status*": {"*if*": "lmap=lit", "wave": "s:colour=red", "paint": "%color%"}
+}}
+)"),
+       // What is wrong leads, the member it stands in after it.
+       {R"x({"method": "textDocument/publishDiagnostics", "params": {"diagnostics": [{"message":
+           "the variable \"lamp\" is set, but nothing reads it; did you mean \"lmap\", read at line 3, column 24? (start)"},
+           {}, {}, {}, {}, {}]}})x"}},
+      {request(2, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(1, 10, 10) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 2, "result": [{"kind": "quickfix", "edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(1, 10, 31) + R"(, "newText": "\"%lamp% and %a%lmap%\""}]}}}]})"}},
+      {request(3, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 24, 24) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 3, "result": [{"edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(2, 23, 33) + R"(, "newText": "\"lamp=lit\""}]}}}]})"}},
+      {request(4, "textDocument/codeAction",
+               R"({"textDocument": {"uri": "file:///game.json"}, "range": )" + range(2, 44, 44) +
+                   R"(, "context": {"diagnostics": []}})"),
+       {R"({"id": 4, "result": [{"edit": {"changes": {"file:///game.json":
+           [{"range": )" + range(2, 43, 57) + R"(, "newText": "\"s:color=red\""}]}}}]})"}}},
+     -1},
 };
 
 void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
@@ -495,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A document longer than a game file may be gets one finding in place of
 // its text, which is not kept, until a whole new text comes.
-TEST(PublishTest, ADocumentPastTheSizeOfGameFiles) {
+TEST(ServerTest, ADocumentPastTheSizeOfGameFiles) {
   std::vector<Json::Value> sent;
   LspServer server([&](const Json::Value& message) { sent.push_back(message); });
   server.receive(request(1, "initialize", "{}"));
@@ -586,7 +616,7 @@ std::vector<Json::Value> findingsIn(const std::vector<Json::Value>& sent) {
 // While a check runs, requests are answered from the text they were sent
 // for; the changes that come meanwhile are checked once, at the last, and
 // the findings of the text that was being checked are never sent.
-TEST(WorkerTest, RequestsAreAnsweredWhileACheckRuns) {
+TEST(ServerTest, RequestsAreAnsweredWhileACheckRuns) {
   std::vector<Json::Value> sent;
   Gate gate;
   TestServer server(Checks::kOnAWorker, &sent,
@@ -640,7 +670,7 @@ TEST(WorkerTest, RequestsAreAnsweredWhileACheckRuns) {
 // A document closed and opened again while its first text is checked gets
 // the findings of its new text alone; a server ended during a check waits
 // for it.
-TEST(WorkerTest, ADocumentClosedWhileChecked) {
+TEST(ServerTest, ADocumentClosedWhileChecked) {
   std::vector<Json::Value> sent;
   Gate gate;
   TestServer server(Checks::kOnAWorker, &sent,

@@ -23,20 +23,42 @@ class Matcher {
   // children that the variants reach in a node record, with their active
   // overlays; then the record itself. Returns false, leaving *expanded alone,
   // when a full list cannot grow: the expansion would only carry it over.
-  bool expand(const CandidateList& list, std::uint32_t wordNumber, CandidateList* expanded);
+  bool expand(const CandidateList& list, std::uint32_t wordNumber, std::uint64_t wordHash,
+              CandidateList* expanded);
 
  private:
-  // The hash of variant v, made when a node is first searched for it; a
-  // step may start with the hash of its word, the first variant.
-  std::uint64_t hashOf(std::size_t v) {
-    std::vector<std::uint64_t>& hashes = scratch_.hashes;
-    while (hashes.size() <= v) hashes.push_back(hashKey(scratch_.variants[hashes.size()]));
-    return hashes[v];
+  // The hash of variant v: the word's is known before the step, its
+  // synonym's is made when a node is first searched for it.
+  std::uint64_t hashOf(std::size_t v, std::uint64_t wordHash) {
+    if (v == 0) return wordHash;
+    if (!scratch_.synonymHashed) {
+      scratch_.synonymHash = hashKey(scratch_.variants[1]);
+      scratch_.synonymHashed = true;
+    }
+    return scratch_.synonymHash;
   }
 
+  // Whether condition holds. A condition already tested on this line, in
+  // another node or an earlier step, is answered again with the same charge.
   bool holds(const Condition& condition) {
-    return conditionHolds(variables_, condition, &scratch_.conditionName, budget_);
+    std::vector<TestedCondition>& tested = scratch_.tested;
+    for (const TestedCondition& known : tested) {
+      if (known.text == condition.text) {
+        budget_.charge(known.cost);
+        return known.holds;
+      }
+    }
+    const std::uint64_t before = budget_.spent();
+    const bool result = conditionHolds(variables_, condition, &scratch_.conditionName, budget_);
+    if (tested.size() < kTestedConditions) {
+      tested.push_back(TestedCondition{condition.text, result, budget_.spent() - before});
+    }
+    return result;
   }
+
+  // At most this many conditions are kept a line, so that a node of many
+  // overlays does not make each test search a long list.
+  static constexpr std::size_t kTestedConditions = 8;
 
   // Tests overlay o and collects its node when it is active; false once no
   // further overlay is to be tested.
@@ -93,11 +115,12 @@ bool Matcher::collectOverlay(CandidateList& list, std::uint32_t o, std::uint32_t
   return true;
 }
 
-bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
+bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber, std::uint64_t wordHash,
                      CandidateList* expanded) {
   const std::size_t count = list.size();
   if (count >= kMaxCandidates) return false;
-  const VariantList& variants = scratch_.variants;
+  const std::string_view* const variants = scratch_.variants;
+  const std::size_t variantCount = scratch_.variantCount;
   expanded->clear();
   expanded->reserve(count + 1);
   // Every search of a node is charged, found or not, when the step ends: it
@@ -110,12 +133,12 @@ bool Matcher::expand(const CandidateList& list, std::uint32_t wordNumber,
       const TreeNode& node = tree_.node(record.value.index());
       const std::size_t limit = kMaxCandidates - (count - i);
       const std::uint32_t position = std::max(record.position, wordNumber);
-      for (std::size_t v = 0; v < variants.size() && !budget_.exhausted(); ++v) {
-        const std::string& variant = variants[v];
+      for (std::size_t v = 0; v < variantCount && !budget_.exhausted(); ++v) {
+        const std::string_view variant = variants[v];
         TreeValue child = node.fallback;
         if (!variant.empty()) {
           ++searches;
-          const NodeMember* member = tree_.find(node, variant, hashOf(v));
+          const NodeMember* member = tree_.find(node, variant, hashOf(v, wordHash));
           if (member == nullptr) continue;
           child = member->value;
         } else if (child.isNone()) {
@@ -189,13 +212,14 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
                       MatchScratch& scratch, WorkBudget& budget, Overlays overlays) {
   const std::uint64_t spentBefore = budget.spent();
   Matcher matcher(tree, variables, scratch, budget, overlays);
-  const WordList& words = scratch.words;
-  tokenizeInto(line, &scratch.words);
+  const std::vector<std::string_view>& words = scratch.words;
+  tokenizeLowered(line, &scratch.lowered, &scratch.words);
+  scratch.tested.clear();
   // Every word is looked up among the synonyms and at the top of the tree,
   // which holds few of them: the slots of all the words are asked for at
   // once, so that their misses overlap.
   scratch.wordHashes.clear();
-  for (const std::string& word : words) {
+  for (const std::string_view word : words) {
     const std::uint64_t hash = hashKey(word);
     scratch.wordHashes.push_back(hash);
     synonyms.prefetch(hash);
@@ -206,8 +230,8 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   CandidateList& list = scratch.list;
   list.clear();
   matcher.collect(list, tree.root(), 0, 0, kMaxCandidates);
-  const auto step = [&](std::uint32_t wordNumber) {
-    if (matcher.expand(list, wordNumber, &scratch.spare)) {
+  const auto step = [&](std::uint32_t wordNumber, std::uint64_t wordHash) {
+    if (matcher.expand(list, wordNumber, wordHash, &scratch.spare)) {
       list.swap(scratch.spare);
     } else {
       budget.charge(list.size());
@@ -216,18 +240,17 @@ MatchResult matchLine(const CommandTree& tree, const SynonymTable& synonyms,
   // Once the budget is spent no step can add a record, so the steps left
   // would only carry the list over as it is.
   for (std::size_t i = 0; i < words.size() && !budget.exhausted(); ++i) {
-    buildVariantsInto(synonyms, words[i], scratch.wordHashes[i], &scratch.variants);
+    scratch.variantCount = variantsOf(synonyms, words[i], scratch.wordHashes[i], scratch.variants);
+    scratch.synonymHashed = false;
     budget.charge(1);  // the search of the synonyms
-    scratch.hashes.assign(1, scratch.wordHashes[i]);
-    step(static_cast<std::uint32_t>(i + 1));
+    step(static_cast<std::uint32_t>(i + 1), scratch.wordHashes[i]);
   }
   // Default pass: every object record yields its default action, with its
   // own depth and position.
   if (!budget.exhausted()) {
-    scratch.variants.resize(1);
-    scratch.variants[0].clear();
-    scratch.hashes.clear();
-    step(0);
+    scratch.variants[0] = std::string_view();
+    scratch.variantCount = 1;
+    step(0, 0);
   }
 
   const Candidate& chosen = list[selectCandidate(list)];

@@ -77,14 +77,29 @@ class OverlayIndex {
   std::unordered_map<std::uint32_t, NodeOverlays> nodes_;
 };
 
+// A condition tested during one match, with its answer and what testing it
+// charged: the variables do not change while a line is matched, so the same
+// text gives the same answer.
+struct TestedCondition {
+  std::string_view text;
+  bool holds;
+  std::uint64_t cost;
+};
+
 // Storage that matching reuses from line to line; one per caller that may be
 // matching at the same time.
 struct MatchScratch {
-  WordList words;
-  VariantList variants;
+  std::string lowered;                    // the line, lower-cased
+  std::vector<std::string_view> words;    // its words, in lowered
   std::vector<std::uint64_t> wordHashes;  // of the words, in line order
-  std::vector<std::uint64_t> hashes;      // of the variants, once needed in a step
-  CandidateList list;                     // after a match: the final records
+  // The variants of the word of a step: the word, then its synonym; the
+  // default pass has the empty word alone.
+  std::string_view variants[2];
+  std::size_t variantCount = 0;
+  std::uint64_t synonymHash = 0;  // of variants[1], once needed in a step
+  bool synonymHashed = false;
+  std::vector<TestedCondition> tested;  // this line's conditions, the first few
+  CandidateList list;                   // after a match: the final records
   CandidateList spare;
   std::string conditionName;
   std::string remainder;

@@ -148,7 +148,7 @@ TEST_F(Match, AnIndexedNodeCostsOnlyTheOverlaysThatMayHold) {
   EXPECT_LT(costs[0], 20u);
 }
 
-TEST(Selection, GivesUpACommandNodeToTheNextRecord) {
+TEST_F(Match, GivesUpACommandNodeToTheNextRecord) {
   const TreeValue object = TreeValue::node(0);
   const TreeValue action = TreeValue::action(0);
   struct Case {

@@ -32,22 +32,34 @@ std::size_t findDelimiter(std::string_view text) {
   return std::string_view::npos;
 }
 
-void tokenizeInto(std::string_view line, WordList* words) {
-  // Strings already in the list are assigned to, so they keep their buffers.
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  const std::size_t length = line.size();
-  while (pos < length) {
-    while (pos < length && isDelimiter(line[pos])) ++pos;
-    if (pos == length) break;
-    const std::size_t start = pos;
-    while (pos < length && !isDelimiter(line[pos])) ++pos;
-    if (count == words->size()) words->emplace_back();
-    std::string& word = (*words)[count++];
-    word.assign(line.data() + start, pos - start);
-    lowercaseInPlace(word);
+void tokenizeLowered(std::string_view line, std::string* lowered,
+                     std::vector<std::string_view>* words) {
+  // One pass lower-cases the line and finds where its words start and end.
+  lowered->resize(line.size());
+  char* const out = lowered->data();
+  words->clear();
+  std::size_t start = 0;
+  bool inWord = false;
+  for (std::size_t pos = 0; pos < line.size(); ++pos) {
+    const char c = line[pos];
+    const bool delimiter = isDelimiter(c);
+    out[pos] = lowercaseByte(c);
+    if (delimiter == inWord) {
+      if (inWord) words->emplace_back(out + start, pos - start);
+      start = pos;
+      inWord = !delimiter;
+    }
   }
-  words->resize(count);
+  if (inWord) words->emplace_back(out + start, line.size() - start);
+}
+
+void tokenizeInto(std::string_view line, WordList* words) {
+  std::string lowered;
+  std::vector<std::string_view> views;
+  tokenizeLowered(line, &lowered, &views);
+  // Strings already in the list are assigned to, so they keep their buffers.
+  words->resize(views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) (*words)[i].assign(views[i]);
 }
 
 WordList tokenizeInput(std::string_view line) {
@@ -69,11 +81,19 @@ void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
 
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        std::uint64_t hash, VariantList* variants) {
+  std::string_view views[2];
+  const std::size_t count = variantsOf(synonyms, word, hash, views);
+  variants->resize(count);
+  for (std::size_t i = 0; i < count; ++i) (*variants)[i].assign(views[i]);
+}
+
+std::size_t variantsOf(const SynonymTable& synonyms, std::string_view word, std::uint64_t hash,
+                       std::string_view variants[2]) {
+  variants[0] = word;
   const std::string* canonical = synonyms.wordOf(word, hash);
-  const bool differs = canonical != nullptr && *canonical != word;
-  variants->resize(differs ? 2 : 1);
-  (*variants)[0] = word;
-  if (differs) (*variants)[1] = *canonical;
+  if (canonical == nullptr || *canonical == word) return 1;
+  variants[1] = *canonical;
+  return 2;
 }
 
 }  // namespace thicket

@@ -3,6 +3,8 @@
 #ifndef MATCH_TOKENIZER_H_
 #define MATCH_TOKENIZER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,11 @@ using VariantList = std::vector<std::string>;
 // strings keep their storage from line to line. The line is not changed.
 void tokenizeInto(std::string_view line, WordList* words);
 
+// The same words as views into *lowered, which receives line lower-cased;
+// both keep their storage from line to line.
+void tokenizeLowered(std::string_view line, std::string* lowered,
+                     std::vector<std::string_view>* words);
+
 // The same, as a new list.
 WordList tokenizeInput(std::string_view line);
 
@@ -43,6 +50,11 @@ void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
 // The same for a word whose hashKey is already known.
 void buildVariantsInto(const SynonymTable& synonyms, const std::string& word,
                        std::uint64_t hash, VariantList* variants);
+
+// The same as views, in variants[0] and variants[1]: the word's own storage
+// and the synonym table's. Returns how many there are, 1 or 2.
+std::size_t variantsOf(const SynonymTable& synonyms, std::string_view word, std::uint64_t hash,
+                       std::string_view variants[2]);
 
 }  // namespace thicket
 

@@ -115,9 +115,13 @@ void Coverage::actionRun(const ActionRef& action) {
 }
 
 void Coverage::overlayTested(const OverlayRef& overlay, bool active) {
+  overlayTested(overlay, active, 1);
+}
+
+void Coverage::overlayTested(const OverlayRef& overlay, bool active, std::uint64_t times) {
   const std::uint32_t item =
       itemAt(&itemsByOverlay_, overlay.index(), overlays_, overlay.source());
-  if (item != kNoItem) ++items_[item + (active ? 0 : 1)].hits;
+  if (item != kNoItem) items_[item + (active ? 0 : 1)].hits += times;
 }
 
 std::size_t Coverage::covered() const {

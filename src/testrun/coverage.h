@@ -38,6 +38,8 @@ class Coverage : public PlayObserver {
   // and every play observed must be of the same tree.
   void actionRun(const ActionRef& action) override;
   void overlayTested(const OverlayRef& overlay, bool active) override;
+  // The same, times times over.
+  void overlayTested(const OverlayRef& overlay, bool active, std::uint64_t times);
   void boundReached(Bound) override {}
 
   const std::vector<CoverageItem>& items() const { return items_; }

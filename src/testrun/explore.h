@@ -30,6 +30,9 @@ struct ExploreOptions {
   std::uint64_t maxMemory = std::uint64_t{1} << 30;  // bytes exploration holds at most
   std::string outDir;           // where walkthroughs go; "" for the working directory
   bool hits = false;            // coverage says how often each action ran
+  // Threads that play at once. The report is the same whatever their
+  // number.
+  unsigned jobs = 1;
   // The winning endings: those whose e: text or path holds one of these.
   // Empty, every ending counts for soft-locks.
   std::vector<std::string> goals;

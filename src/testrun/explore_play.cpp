@@ -1,6 +1,8 @@
 #include "testrun/explore_play.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "actions/directive.h"
 #include "testrun/coverage.h"
@@ -61,8 +63,41 @@ void Watcher::textPrinting(const ActionRef& ran, std::string_view text,
                            const VariableTable& variables) {
   if (ran.source() == nullptr) return;
   const GameNode& action = *ran.source();
-  if (checks != nullptr) checks->check(action, text, variables, where);
+  if (checks != nullptr) {
+    const std::size_t seen = checks->seenCount();
+    checks->check(action, text, variables, where);
+    if (onNewProblem && checks->seenCount() != seen) onNewProblem(action, text, variables);
+  }
   pausing = kindOf(ran) == ItemKind::kPause;
+}
+
+void PlayLog::tell(std::size_t begin, std::size_t end, Coverage& coverage) const {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint32_t entry = entries_[i];
+    if ((entry & 3) == 0) {
+      coverage.actionRun(ActionRef(tree_, entry >> 2));
+    } else if ((entry & 3) == kRepeated) {
+      const std::uint32_t times = entries_[++i];
+      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (times & 1) != 0, times >> 1);
+    } else {
+      coverage.overlayTested(OverlayRef(tree_, entry >> 2), (entry & 3) == kActive);
+    }
+  }
+}
+
+void forEachOnJobs(unsigned jobs, std::size_t count,
+                   const std::function<void(unsigned job, std::size_t item)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&](unsigned job) {
+    for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      work(job, item);
+    }
+  };
+  std::vector<std::thread> threads;
+  const std::size_t helpers = count == 0 ? 0 : std::min<std::size_t>(std::max(jobs, 1u), count) - 1;
+  for (unsigned job = 1; job <= helpers; ++job) threads.emplace_back(take, job);
+  take(0);
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace thicket::testrun

@@ -4,6 +4,7 @@
 #ifndef TESTRUN_EXPLORE_PLAY_H_
 #define TESTRUN_EXPLORE_PLAY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <streambuf>
@@ -59,7 +60,8 @@ class LineBuffer : public std::streambuf {
 // Watches one play: coverage, the ending reached and the bounds hit.
 class Watcher : public PlayObserver {
  public:
-  explicit Watcher(Coverage& coverage) : coverage_(coverage) {}
+  // coverage (a Coverage, or a PlayLog to tell one later) is told what runs.
+  explicit Watcher(PlayObserver& coverage) : coverage_(coverage) {}
 
   // Starts watching a new play of session.
   void start(const Session* session);
@@ -83,6 +85,11 @@ class Watcher : public PlayObserver {
   // Checks each printed text, when set, saying where by where().
   OutputChecks* checks = nullptr;
   std::function<std::string()> where;
+  // Told of each text in which checks found a problem they had not seen,
+  // while set.
+  std::function<void(const GameNode& action, std::string_view text,
+                     const VariableTable& variables)>
+      onNewProblem;
 
   // Told of each line the game loop has played, while set.
   std::function<void(const std::string&)> onLinePlayed;
@@ -97,10 +104,46 @@ class Watcher : public PlayObserver {
   enum class ItemKind : std::uint8_t { kUnseen, kOther, kEnding, kPause };
   ItemKind kindOf(const ActionRef& item);
 
-  Coverage& coverage_;
+  PlayObserver& coverage_;
   const Session* session_ = nullptr;
   std::vector<ItemKind> kinds_;  // by the tree's number of the item
 };
+
+// What the plays of one job ran, by the tree's numbers, kept to be told to
+// coverage later in the order of the plays, whichever job played them.
+class PlayLog : public PlayObserver {
+ public:
+  explicit PlayLog(const CommandTree& tree) : tree_(tree) {}
+
+  void actionRun(const ActionRef& action) override { entries_.push_back(action.index() << 2); }
+  void overlayTested(const OverlayRef& overlay, bool active) override {
+    entries_.push_back(overlay.index() << 2 | (active ? kActive : kInactive));
+  }
+  // The same, times times.
+  void overlayTested(const OverlayRef& overlay, bool active, std::uint32_t times) {
+    entries_.push_back(overlay.index() << 2 | kRepeated);
+    entries_.push_back(times << 1 | (active ? 1 : 0));
+  }
+  void boundReached(Bound) override {}
+
+  // Where the next entry goes: a play's entries lie between two of these.
+  std::size_t size() const { return entries_.size(); }
+  // Tells coverage what the entries from begin to end ran.
+  void tell(std::size_t begin, std::size_t end, Coverage& coverage) const;
+  void clear() { entries_.clear(); }
+
+ private:
+  static constexpr std::uint32_t kActive = 1;
+  static constexpr std::uint32_t kInactive = 2;
+  static constexpr std::uint32_t kRepeated = 3;  // the next entry: how often, and the result
+  const CommandTree& tree_;
+  std::vector<std::uint32_t> entries_;  // a number, shifted, and what it is
+};
+
+// Calls work(job, item) for each item from 0 to count - 1 on jobs threads
+// (this one among them). Each job takes the items in increasing order.
+void forEachOnJobs(unsigned jobs, std::size_t count,
+                   const std::function<void(unsigned job, std::size_t item)>& work);
 
 }  // namespace thicket::testrun
 

@@ -104,19 +104,19 @@ void Exploration::reportRunaways(ExploreReport* report, const char* prefix,
 }
 
 void Exploration::reportGoals(ExploreReport* report, const char* prefix,
-                              const std::vector<EndingReached>& reached) {
+                              const std::vector<EndingReached>& reached, bool whole) {
   if (!hasGoals()) return;
   report->text += testrun::reportGoals(
       options.goals, reached, coverage, GameText{gamePath, text, paths_},
       [&](const GameNode* ending) { return endingName(ending); },
       [&](const std::string& lines) { return file(report, prefix + std::string(kWinName), lines); },
-      &report->problems);
+      whole, &report->problems);
 }
 
 void Exploration::reportPlays(ExploreReport* report, const char* prefix,
-                              const std::vector<EndingReached>& reached) {
+                              const std::vector<EndingReached>& reached, bool whole) {
   report->text += outputChecks.report(gamePath, text);
-  reportGoals(report, prefix, reached);
+  reportGoals(report, prefix, reached, whole);
   report->text += coverage.report(gamePath, text, options.hits);
 }
 

@@ -100,13 +100,14 @@ class Exploration {
   // named PREFIXrunaway-N.
   void reportRunaways(ExploreReport* report, const char* prefix,
                       const std::map<Problem, Shortest>& runaways);
-  // Lines for the goals, when there are some, the win named PREFIXwin.
+  // Lines for the goals, when there are some, the win named PREFIXwin;
+  // whole: every state was searched, so a goal not reached never is.
   void reportGoals(ExploreReport* report, const char* prefix,
-                   const std::vector<EndingReached>& reached);
+                   const std::vector<EndingReached>& reached, bool whole);
   // Lines for the output checks, then the goals, then the coverage of every
   // play.
   void reportPlays(ExploreReport* report, const char* prefix,
-                               const std::vector<EndingReached>& reached);
+                   const std::vector<EndingReached>& reached, bool whole);
 
   const Game& game;
   const Json::Value& document;

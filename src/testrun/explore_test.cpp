@@ -92,7 +92,7 @@ TEST_F(Explore, GoalsMakeAQuitCommandNoExcuse) {
   EXPECT_TRUE(report.problems);
 }
 
-TEST(EndingWalkthrough, NamesThatAnEarlierExplorationWrote) {
+TEST_F(Explore, NamesThatAnEarlierExplorationWrote) {
   struct Case {
     const char* name;
     bool ending;

@@ -80,7 +80,7 @@ std::string reportGoals(const std::vector<std::string>& goals,
                         const GameText& game,
                         const std::function<std::string(const Json::Value*)>& name,
                         const std::function<std::string(const std::string&)>& writeWin,
-                        bool* problems) {
+                        bool whole, bool* problems) {
   const auto pathOf = [&](const Json::Value* value) {
     const auto it = game.actionPaths.find(value);
     return it != game.actionPaths.end() ? it->second : std::string();
@@ -101,6 +101,18 @@ std::string reportGoals(const std::vector<std::string>& goals,
       text += "goal: " + check::quoteText(goal) + " reached by " + name(best->ending) + ", fewest lines " +
               std::to_string(best->lines) + "\n";
       if (win == nullptr || best->lines < win->lines) win = best;
+      continue;
+    }
+    // The endings that hold the goal, and whether some does.
+    bool held = false;
+    for (const CoverageItem& item : coverage.items()) {
+      held = held || (item.kind == CoverageItem::Kind::kAction && item.value->isString() &&
+                      isEndingAction(*item.value) && isGoal(*item.value, item.path, one));
+    }
+    if (!whole && held) {
+      missed += "goal: " + check::quoteText(goal) +
+                " not reached, which a search that is not whole cannot tell from never;"
+                " --explore-all searches every state\n";
       continue;
     }
     *problems = true;

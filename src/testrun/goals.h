@@ -47,14 +47,16 @@ struct GameText {
 // The lines on goals: each goal reached, by which ending at its fewest; then
 // the shortest win, whose walkthrough writeWin writes and names; then each
 // goal never reached, with the endings that hold it and the conditions on
-// their way that never held in coverage. Sets *problems when a goal is never
-// reached. name gives an ending as the report shows it.
+// their way that never held in coverage. Sets *problems when a goal is held
+// by no ending, or when a search of every state (whole) never reached it; a
+// search that was not whole (random runs, or one that a bound stopped) only
+// says it could not tell. name gives an ending as the report shows it.
 std::string reportGoals(const std::vector<std::string>& goals,
                         const std::vector<EndingReached>& reached, const Coverage& coverage,
                         const GameText& game,
                         const std::function<std::string(const Json::Value*)>& name,
                         const std::function<std::string(const std::string&)>& writeWin,
-                        bool* problems);
+                        bool whole, bool* problems);
 
 // Replays each walkthrough of before in game and names those that show another
 // ending now: one that ends the game no more, ends it before its last line,

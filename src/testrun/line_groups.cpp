@@ -1,6 +1,7 @@
 #include "testrun/line_groups.h"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 
 #include "actions/directive.h"
@@ -59,7 +60,7 @@ LineGroups::LineGroups(const CommandTree& tree, const SynonymTable& synonyms,
                        const std::vector<std::string>& lines,
                        const std::vector<const GameNode*>& overlays, OverlayObserver& observer)
     : tree_(tree), synonyms_(synonyms), lines_(lines), observer_(observer),
-      choices_(lines.size()), countedNodes_(lines.size(), 0) {
+      choices_(lines.size()) {
   scratch_.overlayObserver = &recorder_;
   // A condition that names the remainder makes the lines that a c: runs
   // depend on it.
@@ -132,7 +133,7 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
   const std::vector<ChoiceNode>& tree = choices_[line];
   const std::uint32_t kept = walk(tree, variables);
   if (kept != kUnknown && withinBudget(tree[kept].choice.cost, valueBytes)) {
-    if (!tree[kept].counted) reportAgain(line, variables);
+    reportAgain(line, variables);
     leaves_[line] = kept;
     return tree[kept].choice;
   }
@@ -159,38 +160,12 @@ LineGroups::Choice LineGroups::choiceOf(std::uint32_t line, const VariableTable&
 void LineGroups::keepChoice(std::uint32_t line, const Tests& tests, const Choice& choice) {
   std::vector<ChoiceNode>& tree = choices_[line];
   const std::size_t before = tree.size();
-  // Nodes to be counted are kept even past kMaxChoiceNodes; the others
-  // while what is kept beyond the counted nodes allows.
-  const bool counts = countedNodes_[line] + tests.size() + 1 <= kMaxCountedNodes;
-  const std::size_t most = counts                        ? SIZE_MAX
-                           : extraBytes_ < kMaxExtraBytes ? kMaxChoiceNodes
-                                                          : 0;
-  const std::uint32_t at = extend(&tree, tests, most);
+  const std::uint32_t at = extend(&tree, tests, bytes_ < kMaxBytes ? kMaxChoiceNodes : 0);
   if (at != kUnknown && tree[at].overlay == kUnknown) {
     tree[at].overlay = kChosen;
     tree[at].choice = choice;
   }
-  count(line, tests);
-  const std::size_t added = (tree.size() - before) * sizeof(ChoiceNode);
-  bytes_ += added;
-  if (!counts) extraBytes_ += added;
-}
-
-void LineGroups::count(std::uint32_t line, const Tests& tests) {
-  std::vector<ChoiceNode>& tree = choices_[line];
-  std::size_t& counted = countedNodes_[line];
-  if (tree.empty() || counted + tests.size() + 1 > kMaxCountedNodes) return;
-  // The root, then each node a test leads to, up to a node that tests
-  // another overlay.
-  std::uint32_t at = 0;
-  for (std::size_t i = 0; at != kUnknown; ++i) {
-    if (!tree[at].counted) {
-      tree[at].counted = true;
-      ++counted;
-    }
-    if (i == tests.size() || tree[at].overlay != tests[i].first) break;
-    at = tree[at].next[tests[i].second ? 1 : 0];
-  }
+  bytes_ += (tree.size() - before) * sizeof(ChoiceNode);
 }
 
 void LineGroups::reportAgain(std::uint32_t line, const VariableTable& variables) {
@@ -204,24 +179,33 @@ void LineGroups::reportAgain(std::uint32_t line, const VariableTable& variables)
   for (const auto& [n, active] : path_) {
     observer_.overlayTested(OverlayRef(tree_, overlays_[n].index), active);
   }
-  count(line, path_);
 }
 
-void LineGroups::keepGrouping() {
-  if (groupings_.size() >= kMaxGroupings || extraBytes_ >= kMaxExtraBytes) return;
-  const std::size_t before = bytes_;
+void LineGroups::keepGrouping(const VariableTable& variables) {
+  if (groupings_.size() >= kMaxGroupings || bytes_ >= kMaxBytes) return;
   const std::size_t nodes = groupingTree_.size();
   const std::uint32_t at = extend(&groupingTree_, tested_, kMaxGroupingNodes);
   if (at != kUnknown && groupingTree_[at].overlay == kUnknown) {
     groupingTree_[at].overlay = kChosen;
     groupingTree_[at].grouping = static_cast<std::uint32_t>(groupings_.size());
     const std::uint64_t maxCost = *std::max_element(matchCosts_.begin(), matchCosts_.end());
-    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost});
+    // The tests that the paths to the lines' choices make, counted.
+    std::map<std::uint32_t, std::uint32_t> counted;
+    for (std::uint32_t c = 0; c < lines_.size(); ++c) {
+      const std::vector<ChoiceNode>& tree = choices_[c];
+      for (std::uint32_t node = 0; tree[node].overlay != kChosen;) {
+        const bool active = overlayActive(tree[node].overlay, variables);
+        ++counted[overlays_[tree[node].overlay].index << 1 | (active ? 1 : 0)];
+        node = tree[node].next[active ? 1 : 0];
+      }
+    }
+    groupings_.push_back(Grouping{leaders_, matchCosts_, leaves_, maxCost,
+                                  {counted.begin(), counted.end()}});
     bytes_ += sizeof(Grouping) + (leaders_.size() + leaves_.size()) * sizeof(std::uint32_t) +
-              matchCosts_.size() * sizeof(std::uint64_t);
+              matchCosts_.size() * sizeof(std::uint64_t) +
+              counted.size() * 2 * sizeof(std::uint32_t);
   }
   bytes_ += (groupingTree_.size() - nodes) * sizeof(GroupingNode);
-  extraBytes_ += bytes_ - before;
 }
 
 void LineGroups::group(const VariableTable& variables) {
@@ -236,8 +220,14 @@ void LineGroups::group(const VariableTable& variables) {
     if (withinBudget(grouping.maxCost, valueBytes)) {
       leaders_ = grouping.leaders;
       matchCosts_ = grouping.costs;
-      for (std::uint32_t c = 0; c < lines_.size(); ++c) {
-        if (!choices_[c][grouping.leaves[c]].counted) reportAgain(c, variables);
+      for (const auto& [test, times] : grouping.tests) {
+        const OverlayRef overlay(tree_, test >> 1);
+        const bool active = (test & 1) != 0;
+        if (onTestsAgain) {
+          onTestsAgain(overlay, active, times);
+        } else {
+          for (std::uint32_t i = 0; i < times; ++i) observer_.overlayTested(overlay, active);
+        }
       }
       return;
     }
@@ -259,7 +249,7 @@ void LineGroups::group(const VariableTable& variables) {
   // A grouping is kept when every line's choice is, so that the tests of
   // their walks are all in tested_.
   if (count > 0 && std::find(leaves_.begin(), leaves_.end(), kUnknown) == leaves_.end()) {
-    keepGrouping();
+    keepGrouping(variables);
   }
 }
 

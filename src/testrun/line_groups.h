@@ -2,13 +2,16 @@
 // the same action play the same, unless the action reads the remainder they
 // leave or the work of their own matching brings the play to the budget; so
 // the state search plays one line of each group and gives its outcome to
-// the others.
+// the others. Whatever it remembers, each grouping tells the observer the
+// overlays that every line's matching tests, so that what coverage counts
+// does not depend on the states grouped before.
 #ifndef TESTRUN_LINE_GROUPS_H_
 #define TESTRUN_LINE_GROUPS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +41,9 @@ class LineGroups {
 
   // Groups the lines as they play from a state whose variables these are.
   void group(const VariableTable& variables);
+  // Told instead of the observer, when set, of the tests of a remembered
+  // grouping, each overlay and result once with how often.
+  std::function<void(const OverlayRef& overlay, bool active, std::uint32_t times)> onTestsAgain;
   // The first line that plays as line does (line itself when none does).
   std::uint32_t leader(std::uint32_t line) const { return leaders_[line]; }
   // The work that line's matching spends, or kUnshared.
@@ -61,15 +67,9 @@ class LineGroups {
     std::uint32_t overlay = kUnknown;  // tested here
     std::uint32_t next[2] = {kUnknown, kUnknown};  // by the result
     Choice choice{nullptr, 0};
-    bool counted = false;  // among the counted nodes of its line
   };
   // Nodes kept for one line at most; past them a line is matched anew.
   static constexpr std::size_t kMaxChoiceNodes = 1 << 16;
-  // Coverage counts the overlays that grouping's matching tests. A line is
-  // counted as matched anew unless its choice is among the first nodes of
-  // its tree, at most kMaxCountedNodes, as the tests of the matchings that
-  // made them came (see count); a choice past them reports its tests again.
-  static constexpr std::size_t kMaxCountedNodes = 4096;
   // Overlays tested, each with what it tested, in the order tested.
   using Tests = std::vector<std::pair<std::uint32_t, bool>>;
 
@@ -82,6 +82,9 @@ class LineGroups {
     std::vector<std::uint64_t> costs;
     std::vector<std::uint32_t> leaves;  // each line's node in its tree
     std::uint64_t maxCost;
+    // The tests on the paths to every line's choice: the tree's number of
+    // the overlay, shifted, and what it tested; and how often.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tests;
   };
   struct GroupingNode {
     std::uint32_t overlay = kUnknown;  // tested here, or kChosen
@@ -90,9 +93,9 @@ class LineGroups {
   };
   // Groupings remembered at most.
   static constexpr std::size_t kMaxGroupings = 4096;
-  // Bytes that choices past the counted nodes and whole groupings take at
-  // most, all lines together.
-  static constexpr std::size_t kMaxExtraBytes = std::size_t{64} << 20;
+  // Bytes that choices and whole groupings take at most, all lines
+  // together; past them lines are matched anew.
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
   struct OverlayTest {
     std::string text;  // what condition's views point into
     Condition condition;
@@ -131,13 +134,10 @@ class LineGroups {
   // would pass maxNodes.
   template <typename Node>
   static std::uint32_t extend(std::vector<Node>* tree, const Tests& tests, std::size_t maxNodes);
-  // Keeps the grouping just made, for the overlays in tested_.
-  void keepGrouping();
-  // Counts the nodes that tests pass through in the tree of line, when they
-  // keep within kMaxCountedNodes.
-  void count(std::uint32_t line, const Tests& tests);
+  // Keeps the grouping just made in variables, for the overlays in tested_.
+  void keepGrouping(const VariableTable& variables);
   // Reports the tests of the path to the choice of line that holds in
-  // variables, as its matching did, and counts them.
+  // variables, as its matching did.
   void reportAgain(std::uint32_t line, const VariableTable& variables);
   // The choice of line that holds in variables, made now if none kept does.
   // Its node in the tree of line goes to leaves_, kUnknown when it is not
@@ -158,7 +158,6 @@ class LineGroups {
   std::deque<OverlayTest> overlays_;  // never moved: conditions view their text
   std::unordered_map<const GameNode*, std::uint32_t> overlayNumbers_;
   std::vector<std::vector<ChoiceNode>> choices_;  // by line, from the root
-  std::vector<std::size_t> countedNodes_;         // by line
   std::unordered_map<const GameNode*, bool> readers_;
   bool conditionsReadRemainder_ = false;
   std::uint64_t grouping_ = 0;
@@ -168,7 +167,6 @@ class LineGroups {
   Tests path_;                         // scratch of reportAgain
   std::vector<GroupingNode> groupingTree_;
   std::vector<Grouping> groupings_;
-  std::size_t extraBytes_ = 0;  // past the counted nodes, and in groupings
   std::unordered_map<const GameNode*, std::uint32_t> firstChoosing_;
   std::vector<std::uint32_t> leaders_;
   std::vector<std::uint64_t> matchCosts_;

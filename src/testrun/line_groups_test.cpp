@@ -80,14 +80,17 @@ TEST_F(LineGroupsTest, AStateWhoseOverlaysTestTheSameIsNotMatchedAgain) {
   VariableTable variables;
   groups.group(variables);
   const int first = tests.count;
+  const std::size_t remembered = groups.bytes();
   EXPECT_GT(first, 0);
+  EXPECT_GT(remembered, 0u);
+  // Nothing more is remembered, and the same tests are told.
   variables.set("looked", "yes");  // tested by no overlay
   groups.group(variables);
-  EXPECT_EQ(first, tests.count);
+  EXPECT_EQ(remembered, groups.bytes());
+  EXPECT_EQ(2 * first, tests.count);
   variables.set("lamp", "carried");
   groups.group(variables);
-  EXPECT_GT(tests.count, first);
-  EXPECT_GT(groups.bytes(), 0u);
+  EXPECT_GT(groups.bytes(), remembered);
 }
 
 TEST_F(LineGroupsTest, AGroupingSeenBeforeIsTheSameWhenRemembered) {
@@ -101,23 +104,29 @@ TEST_F(LineGroupsTest, AGroupingSeenBeforeIsTheSameWhenRemembered) {
     bool seen;  // the same overlays were tested before
   };
   const Case kCases[] = {{"", false}, {"carried", false}, {"", true}, {"carried", true}};
+  int told[2] = {0, 0};  // the tests told, without and with the lamp
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.lamp);
     VariableTable variables;
     variables.set("lamp", c.lamp);
     const int before = tests.count;
+    const std::size_t remembered = groups.bytes();
     groups.group(variables);
     std::vector<std::uint32_t> leaders;
     for (std::uint32_t line = 0; line < lines.size(); ++line) {
       leaders.push_back(groups.leader(line));
     }
-    EXPECT_EQ(std::string(c.lamp).empty() ? without : with, leaders);
-    EXPECT_EQ(c.seen, tests.count == before);
+    const bool lamp = !std::string(c.lamp).empty();
+    EXPECT_EQ(lamp ? with : without, leaders);
+    EXPECT_EQ(c.seen, groups.bytes() == remembered);
+    // Coverage is told the same whether the grouping was remembered or not.
+    if (!c.seen) told[lamp] = tests.count - before;
+    EXPECT_EQ(told[lamp], tests.count - before);
   }
 }
 
-TEST(LineGroups, AChoicePastTheCountedNodesReportsItsTestsAgain) {
-  // "look" tests 13 overlays: 8192 ways, more nodes than are counted.
+TEST_F(LineGroupsTest, EveryGroupingTellsTheTestsOfItsChoicesWhateverWasRemembered) {
+  // "look" tests 13 overlays: 8192 ways.
   constexpr int kOverlays = 13;
   std::string text = R"({"synonyms": [], "game": {"look": "Dim.", "*status*": [)";
   for (int i = 0; i < kOverlays; ++i) {
@@ -145,19 +154,14 @@ TEST(LineGroups, AChoicePastTheCountedNodesReportsItsTestsAgain) {
     }
     return variables;
   };
-  for (int ways = 0; ways < 1 << kOverlays; ++ways) groups.group(variablesOf(ways));
-  // The first way came when nodes were counted, the last when none were.
-  struct Case {
-    int ways;
-    int tests;
-  };
-  const Case kCases[] = {{0, 0}, {(1 << kOverlays) - 1, kOverlays}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.ways);
-    const int before = tests.count;
-    groups.group(variablesOf(c.ways));
-    EXPECT_EQ(c.tests, tests.count - before);
-    EXPECT_EQ(0u, groups.leader(0));
+  // Each way tested first, then again from what was remembered.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int ways = 0; ways < 1 << kOverlays; ++ways) {
+      const int before = tests.count;
+      groups.group(variablesOf(ways));
+      ASSERT_EQ(kOverlays, tests.count - before) << pass << " " << ways;
+      ASSERT_EQ(0u, groups.leader(0));
+    }
   }
 }
 

@@ -37,6 +37,9 @@ class OutputChecks {
              const std::function<std::string()>& where);
 
 
+  // The problems seen so far, listed or not.
+  std::size_t seenCount() const { return seen_.size(); }
+
   // One line per problem, in the order of the file, as the checker writes
   // findings: "FILE:LINE:COL: warning: MESSAGE; shown by WHERE [CODE]",
   // then "output: N more problems" past kMaxOutputProblems.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,32 +58,83 @@ std::uint64_t stateKey(const VariableTable& variables, bool question) {
 
 std::uint64_t lineKey(std::size_t index) { return mix(0x2545f4914f6cdd1dULL, index); }
 
+// Runs played at once on the jobs before their findings are told, at most.
+// The first batch is one run, and each is twice the one before up to this,
+// so that the first runs soon learn what to avoid; fixed, so that what a run
+// is told of the others is the same whatever the jobs.
+constexpr std::uint64_t kRunsPerBatch = 256;
+
 // A line typed, as two bytes: a command's number, an answer's after the
 // commands, or kEnter after both. A run keeps only these, two bytes a line.
 using LineCode = std::uint16_t;
 static_assert(2 * kMaxVocabularyLines + 1 <= UINT16_MAX, "a line's code fits two bytes");
 
-// Plays random lines: commands at the prompt, answers to questions, while
-// what the exploration holds stays within its bound.
-class RandomLines : public PlayLines {
+// The lines of a vocabulary by their codes.
+class LineCodes {
  public:
   inline static const std::string kEnter;
+
+  explicit LineCodes(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
+  LineCode enter() const {
+    return static_cast<LineCode>(vocabulary_.commands.size() + vocabulary_.answers.size());
+  }
+  const std::string& lineOf(LineCode code) const {
+    const std::size_t commands = vocabulary_.commands.size();
+    if (code < commands) return vocabulary_.commands[code];
+    return code == enter() ? kEnter : vocabulary_.answers[code - commands];
+  }
+  // The walkthrough of the first count lines of typed, and its bytes.
+  std::string joined(const std::vector<LineCode>& typed, std::size_t count) const {
+    std::string text;
+    text.reserve(joinedBytes(typed, count));
+    for (std::size_t i = 0; i < count; ++i) text.append(lineOf(typed[i])).push_back('\n');
+    return text;
+  }
+  std::size_t joinedBytes(const std::vector<LineCode>& typed, std::size_t count) const {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += lineOf(typed[i]).size() + 1;
+    return bytes;
+  }
+
+ private:
+  const Vocabulary& vocabulary_;
+};
+
+// The generator of run number run. Each run draws from its own, so that it
+// types the same lines whichever job plays it.
+std::uint64_t runSeed(std::uint64_t seed, std::uint64_t run) {
+  return mix(mix(seed, 0x632be59bd9b4e019ULL), run);
+}
+
+// Plays random lines in one run: commands at the prompt, answers to
+// questions, while the lines typed stay within the run's share of memory.
+class RandomLines : public PlayLines {
+ public:
   // Draws made at most for one line before a line to leave out is typed.
   static constexpr std::size_t kRedraws = 16;
 
-  RandomLines(const Vocabulary& vocabulary, Random& random, std::uint64_t steps,
-              std::uint64_t maxMemory)
-      : vocabulary_(vocabulary), random_(random), steps_(steps), maxMemory_(maxMemory) {}
-  void start(const Session* session) {
+  RandomLines(const Vocabulary& vocabulary, const LineCodes& codes, std::uint64_t steps)
+      : vocabulary_(vocabulary), codes_(codes), steps_(steps) {}
+  // Starts a run of session, drawn from seed, that keeps its lines in
+  // *typed and holds at most budget bytes of them.
+  void start(const Session* session, std::uint64_t seed, std::uint64_t budget,
+             std::vector<LineCode>* typed) {
     session_ = session;
-    typed.clear();
+    random_ = Random(seed);
+    budget_ = budget;
+    typed_ = typed;
+    typed_->clear();
+    full = false;
+    redrawn = 0;
+    lastKey = 0;
   }
   const std::string* nextLine() override {
+    std::vector<LineCode>& typed = *typed_;
     if (typed.size() >= steps_ || vocabulary_.commands.empty() || full) return nullptr;
     // The codes grow by doubling: the old and the new storage are held at
     // once.
     if (typed.size() == typed.capacity() &&
-        !holds(3 * std::max<std::size_t>(typed.capacity(), 8) * sizeof(LineCode))) {
+        3 * std::max<std::size_t>(typed.capacity(), 8) * sizeof(LineCode) > budget_) {
       full = true;
       return nullptr;
     }
@@ -90,7 +142,7 @@ class RandomLines : public PlayLines {
     if (pausing != nullptr && *pausing) {
       // A pause is answered as a player answers it, with Enter.
       *pausing = false;
-      code = enterCode();
+      code = codes_.enter();
     } else {
       const bool question = session_->activeCommands > 0 && !vocabulary_.answers.empty();
       const std::vector<std::string>& words = question ? vocabulary_.answers : vocabulary_.commands;
@@ -107,28 +159,10 @@ class RandomLines : public PlayLines {
       code = static_cast<LineCode>(question ? vocabulary_.commands.size() + index : index);
     }
     typed.push_back(code);
-    return &lineOf(code);
+    return &codes_.lineOf(code);
   }
-  // The walkthrough of the lines typed so far.
-  std::string joined() const {
-    std::string text;
-    text.reserve(joinedBytes());
-    for (LineCode code : typed) text.append(lineOf(code)).push_back('\n');
-    return text;
-  }
-  // Whether the walkthrough of the lines typed so far can be held too;
-  // when it cannot, no more lines are typed.
-  bool canJoin() {
-    if (!holds(typed.capacity() * sizeof(LineCode) + joinedBytes())) full = true;
-    return !full;
-  }
-  // Whether bytes more than those counted in others stay within the bound.
-  bool holds(std::uint64_t bytes) const { return others <= maxMemory_ && bytes <= maxMemory_ - others; }
 
-  std::vector<LineCode> typed;
-  // Bytes held besides the lines typed: walkthroughs kept, states noted.
-  std::uint64_t others = 0;
-  // Set once the bound was met: no line is typed from then on.
+  // Set once the run's share was met: no line is typed from then on.
   bool full = false;
   // Set while a pause waits for its line; null when none is told.
   bool* pausing = nullptr;
@@ -139,50 +173,164 @@ class RandomLines : public PlayLines {
   std::uint64_t redrawn = 0;   // lines drawn again
 
  private:
-  LineCode enterCode() const {
-    return static_cast<LineCode>(vocabulary_.commands.size() + vocabulary_.answers.size());
-  }
-  std::size_t joinedBytes() const {
-    std::size_t bytes = 0;
-    for (LineCode code : typed) bytes += lineOf(code).size() + 1;
-    return bytes;
-  }
-  const std::string& lineOf(LineCode code) const {
-    const std::size_t commands = vocabulary_.commands.size();
-    if (code < commands) return vocabulary_.commands[code];
-    return code == enterCode() ? kEnter : vocabulary_.answers[code - commands];
+  const Vocabulary& vocabulary_;
+  const LineCodes& codes_;
+  const std::uint64_t steps_;
+  const Session* session_ = nullptr;
+  Random random_{0};
+  std::uint64_t budget_ = 0;
+  std::vector<LineCode>* typed_ = nullptr;
+};
+
+// What one run found, kept until the runs before it are told: each finding
+// with the number of lines typed when it was seen.
+struct RunRecord {
+  struct Runaway {
+    Bound bound;
+    std::string line;
+    std::size_t lines;
+  };
+  struct Visit {
+    std::uint64_t state;
+    std::size_t lines;
+  };
+  // A text in which the job's output checks found a problem new to them.
+  struct Output {
+    const GameNode* action;
+    std::string text;
+    VariableTable variables;
+    std::size_t lines;
+  };
+
+  std::vector<LineCode> typed;
+  const GameNode* ending = nullptr;
+  std::uint64_t lastKey = 0;
+  std::uint64_t redrawn = 0;
+  bool full = false;
+  std::vector<Runaway> runaways;
+  std::vector<Visit> visits;  // with goals: the states where the game went on
+  std::vector<Output> outputs;
+  unsigned job = 0;  // whose log holds the coverage, from logBegin to logEnd
+  std::size_t logBegin = 0;
+  std::size_t logEnd = 0;
+};
+
+// What one job plays runs with: its own session's streams, its watcher and
+// a log of what ran, and output checks that tell what is new to this job.
+struct RandomJob {
+  RandomJob(Exploration& exploration, const LineCodes& codes)
+      : log(exploration.tree), watcher(log), checks(exploration.document),
+        source(exploration.vocabulary, codes, exploration.options.steps), buffer(source) {
+    watcher.checks = &checks;
+    watcher.where = [] { return std::string(); };
+    source.pausing = &watcher.pausing;
   }
 
-  const Vocabulary& vocabulary_;
-  Random& random_;
-  const std::uint64_t steps_;
+  NullBuffer null;
+  std::ostream out{&null};
+  PlayLog log;
+  Watcher watcher;
+  OutputChecks checks;
+  RandomLines source;
+  LineBuffer buffer;
+};
+
+// Plays run number run into record.
+void playRun(Exploration& exploration, RandomJob& job, std::uint64_t run, std::uint64_t budget,
+             RunRecord* record) {
+  const bool goals = exploration.hasGoals();
+  job.buffer.reset();
+  std::istream in(&job.buffer);
+  Session session(in, job.out, job.out, exploration.game);
+  session.observer = &job.watcher;
+  record->runaways.clear();
+  record->visits.clear();
+  record->outputs.clear();
+  job.source.start(&session, runSeed(exploration.options.seed, run), budget, &record->typed);
+  job.watcher.start(&session);
+  job.watcher.onLinePlayed = [&](const std::string& line) {
+    for (Bound bound : job.watcher.bounds) {
+      record->runaways.push_back(RunRecord::Runaway{bound, line, record->typed.size()});
+    }
+    if (goals && session.running) {
+      record->visits.push_back(
+          RunRecord::Visit{stateKey(session.variables, false), record->typed.size()});
+    }
+  };
+  job.watcher.onNewProblem = [&](const GameNode& action, std::string_view text,
+                                 const VariableTable& variables) {
+    record->outputs.push_back(
+        RunRecord::Output{&action, std::string(text), variables, record->typed.size()});
+  };
+  record->logBegin = job.log.size();
+  playGame(session);
+  record->logEnd = job.log.size();
+  record->ending = job.watcher.ending;
+  record->lastKey = job.source.lastKey;
+  record->redrawn = job.source.redrawn;
+  record->full = job.source.full;
+}
+
+// What random exploration holds, counted against its bound, and the lines
+// of the run whose findings are being kept.
+class Held {
+ public:
+  Held(const LineCodes& codes, std::uint64_t maxMemory) : codes_(codes), maxMemory_(maxMemory) {}
+
+  // Findings from now on were seen after the first count lines of typed.
+  void at(const std::vector<LineCode>& typed, std::size_t count) {
+    typed_ = &typed;
+    count_ = count;
+  }
+  std::size_t lines() const { return count_; }
+  std::string joined() const { return codes_.joined(*typed_, count_); }
+  // Whether the walkthrough of those lines can be held too; once it cannot,
+  // full is set.
+  bool canJoin() {
+    if (!holds(count_ * sizeof(LineCode) + codes_.joinedBytes(*typed_, count_))) full = true;
+    return !full;
+  }
+  // Whether bytes more than others stay within the bound.
+  bool holds(std::uint64_t bytes) const {
+    return others <= maxMemory_ && bytes <= maxMemory_ - others;
+  }
+  std::uint64_t left() const { return others <= maxMemory_ ? maxMemory_ - others : 0; }
+
+  // Bytes held: walkthroughs kept, states noted.
+  std::uint64_t others = 0;
+  // Set once the bound was met: no run is told after this one.
+  bool full = false;
+
+ private:
+  const LineCodes& codes_;
   const std::uint64_t maxMemory_;
-  const Session* session_ = nullptr;
+  const std::vector<LineCode>* typed_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 // What a map's node costs beyond its value: links and the allocator's
 // bookkeeping.
 constexpr std::size_t kNodeBytes = 48;
 
-// Offers the lines source typed so far to shortest, when the exploration
-// can hold them, and counts the bytes of the walkthrough kept; false when
-// it cannot hold them.
-bool offerTyped(RandomLines& source, Shortest* shortest) {
+// Offers the lines held is at to shortest, when the exploration can hold
+// them, and counts the bytes of the walkthrough kept; false when it cannot
+// hold them.
+bool offerTyped(Held& held, Shortest* shortest) {
   const std::size_t before = shortest->walkthrough.capacity();
-  const bool kept = shortest->times == 0 || source.typed.size() < shortest->lines;
-  if (kept && !source.canJoin()) return false;
-  shortest->offer(source.typed.size(), [&] { return source.joined(); });
-  source.others = source.others - before + shortest->walkthrough.capacity();
+  const bool kept = shortest->times == 0 || held.lines() < shortest->lines;
+  if (kept && !held.canJoin()) return false;
+  shortest->offer(held.lines(), [&] { return held.joined(); });
+  held.others = held.others - before + shortest->walkthrough.capacity();
   return true;
 }
 
-// Offers the lines typed to the finding at key in findings, made if new;
-// one that cannot be held is not made.
+// Offers the lines held is at to the finding at key in findings, made if
+// new; one that cannot be held is not made.
 template <typename Map, typename Key>
-void offerTypedAt(RandomLines& source, Map* findings, const Key& key, std::size_t nodeBytes) {
+void offerTypedAt(Held& held, Map* findings, const Key& key, std::size_t nodeBytes) {
   const auto [it, added] = findings->try_emplace(key);
-  if (offerTyped(source, &it->second)) {
-    if (added) source.others += nodeBytes;
+  if (offerTyped(held, &it->second)) {
+    if (added) held.others += nodeBytes;
   } else if (added) {
     findings->erase(it);
   }
@@ -197,20 +345,20 @@ class GoalTrail {
   // States kept at most; later ones are not followed.
   static constexpr std::size_t kMaxStates = 100000;
 
-  // The game goes on at state after the lines source typed.
-  void visit(std::uint64_t state, RandomLines& source) {
+  // The game goes on at state after the lines held is at.
+  void visit(std::uint64_t state, Held& held) {
     auto it = states_.find(state);
     if (it == states_.end()) {
-      if (states_.size() >= kMaxStates || !source.holds(sizeof(Seen) + 2 * kNodeBytes)) return;
+      if (states_.size() >= kMaxStates || !held.holds(sizeof(Seen) + 2 * kNodeBytes)) return;
       it = states_.emplace(state, Seen{}).first;
-      source.others += sizeof(Seen) + 2 * kNodeBytes;
+      held.others += sizeof(Seen) + 2 * kNodeBytes;
     }
     Seen& seen = it->second;
     if (seen.lastRun == run_) return;
-    if (!offerTyped(source, &seen.shortest)) {
+    if (!offerTyped(held, &seen.shortest)) {
       if (seen.shortest.times == 0) {
         states_.erase(it);
-        source.others -= sizeof(Seen) + 2 * kNodeBytes;
+        held.others -= sizeof(Seen) + 2 * kNodeBytes;
       }
       return;
     }
@@ -267,64 +415,82 @@ class GoalTrail {
 void exploreRandom(Exploration& exploration, ExploreReport* report) {
   const ExploreOptions& options = exploration.options;
   const Vocabulary& vocabulary = exploration.vocabulary;
-  Watcher& watcher = exploration.watcher;
-  Random random(options.seed);
-  RandomLines source(vocabulary, random, options.steps, options.maxMemory);
-  LineBuffer buffer(source);
+  const LineCodes codes(vocabulary);
+  Held held(codes, options.maxMemory);
   std::map<const GameNode*, Shortest> endings;
   std::map<Problem, Shortest> runaways;
   std::uint64_t lines = 0;
+  std::uint64_t redrawn = 0;
   const bool goals = exploration.hasGoals();
   std::unordered_set<std::uint64_t> avoid;
   GoalTrail trail;
-  if (goals) source.avoid = &avoid;
-  source.pausing = &watcher.pausing;
-  watcher.where = [&] {
-    if (!source.canJoin()) return std::string("a run too long to hold (--max-memory)");
-    std::string lines = source.joined();
-    source.others += lines.size();
-    return exploration.outputShownBy(report, "random-", lines);
-  };
-  NullBuffer null;
-  std::ostream err(&null);
-  const Session* playing = nullptr;
-  // After each line, what it hit, and with goals where it went.
-  watcher.onLinePlayed = [&](const std::string& line) {
-    for (Bound bound : watcher.bounds) {
-      offerTypedAt(source, &runaways, Problem{bound, line},
-                   sizeof(Problem) + sizeof(Shortest) + kNodeBytes + line.size());
-    }
-    if (goals && playing->running) trail.visit(stateKey(playing->variables, false), source);
+  const unsigned jobCount = std::max(1u, options.jobs);
+  std::vector<std::unique_ptr<RandomJob>> jobs;
+  for (unsigned j = 0; j < jobCount; ++j) {
+    jobs.push_back(std::make_unique<RandomJob>(exploration, codes));
+    if (goals) jobs.back()->source.avoid = &avoid;
+  }
+  // The runs are played a batch at a time, on all jobs at once, then told in
+  // the order of their numbers: what a run sees of the others (the lines to
+  // avoid, its share of memory) is what the batches before it found, so the
+  // report does not depend on the jobs.
+  std::vector<RunRecord> records(static_cast<std::size_t>(std::min(options.runs, kRunsPerBatch)));
+  const auto where = [&] {
+    if (!held.canJoin()) return std::string("a run too long to hold (--max-memory)");
+    std::string walkthrough = held.joined();
+    held.others += walkthrough.size();
+    return exploration.outputShownBy(report, "random-", walkthrough);
   };
   std::uint64_t run = 0;
-  for (; run < options.runs && !source.full; ++run) {
-    buffer.reset();
-    std::istream in(&buffer);
-    Session session(in, exploration.out, err, exploration.game);
-    session.observer = &watcher;
-    playing = &session;
-    source.start(&session);
-    watcher.start(&session);
-    playGame(session);
-    const GameNode* ending = watcher.ending;
-    const bool won = ending != nullptr && goals && exploration.isGoalEnding(ending);
-    if (ending != nullptr) {
-      offerTypedAt(source, &endings, ending, sizeof(Shortest) + kNodeBytes);
-      // Once seen, an ending without a goal is not sought again the same way.
-      if (goals && !source.typed.empty() && !won && avoid.insert(source.lastKey).second) {
-        source.others += sizeof(std::uint64_t) + kNodeBytes;
+  bool stopped = false;
+  for (std::uint64_t size = 1; run < options.runs && !stopped;
+       size = std::min(2 * size, kRunsPerBatch)) {
+    const std::size_t batch = static_cast<std::size_t>(std::min(options.runs - run, size));
+    const std::uint64_t budget = held.left() / batch;
+    forEachOnJobs(jobCount, batch, [&](unsigned job, std::size_t i) {
+      records[i].job = job;
+      playRun(exploration, *jobs[job], run + i, budget, &records[i]);
+    });
+    for (std::size_t i = 0; i < batch && !stopped; ++i) {
+      RunRecord& record = records[i];
+      jobs[record.job]->log.tell(record.logBegin, record.logEnd, exploration.coverage);
+      for (const RunRecord::Output& output : record.outputs) {
+        held.at(record.typed, output.lines);
+        exploration.outputChecks.check(*output.action, output.text, output.variables, where);
       }
+      for (const RunRecord::Runaway& runaway : record.runaways) {
+        held.at(record.typed, runaway.lines);
+        offerTypedAt(held, &runaways, Problem{runaway.bound, runaway.line},
+                     sizeof(Problem) + sizeof(Shortest) + kNodeBytes + runaway.line.size());
+      }
+      for (const RunRecord::Visit& visit : record.visits) {
+        held.at(record.typed, visit.lines);
+        trail.visit(visit.state, held);
+      }
+      held.at(record.typed, record.typed.size());
+      const GameNode* ending = record.ending;
+      const bool won = ending != nullptr && goals && exploration.isGoalEnding(ending);
+      if (ending != nullptr) {
+        offerTypedAt(held, &endings, ending, sizeof(Shortest) + kNodeBytes);
+        // Once seen, an ending without a goal is not sought again the same way.
+        if (goals && !record.typed.empty() && !won && avoid.insert(record.lastKey).second) {
+          held.others += sizeof(std::uint64_t) + kNodeBytes;
+        }
+      }
+      if (goals) trail.endRun(won);
+      lines += record.typed.size();
+      redrawn += record.redrawn;
+      ++run;
+      stopped = held.full || record.full;
     }
-    if (goals) trail.endRun(won);
-    lines += source.typed.size();
+    for (auto& job : jobs) job->log.clear();
   }
-  watcher.onLinePlayed = nullptr;
 
   report->text += "explore: " + std::to_string(options.runs) + " runs of at most " +
                   std::to_string(options.steps) + " lines, seed " +
                   std::to_string(options.seed) + ": " + std::to_string(lines) +
                   " lines typed\n" + vocabularyNotes(vocabulary);
-  if (source.full) {
+  if (stopped) {
     report->text += "explore: stopped in run " + std::to_string(run) + ", holding over " +
                     std::to_string(options.maxMemory) + " bytes (--max-memory)\n";
   }
@@ -333,7 +499,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
                     std::to_string(vocabulary.commands.size()) + " commands and " +
                     std::to_string(vocabulary.answers.size()) +
                     " answers; a line that ended the game without a goal is drawn again in "
-                    "the same state (" + std::to_string(source.redrawn) + " times)\n";
+                    "the same state (" + std::to_string(redrawn) + " times)\n";
   }
   if (endings.empty()) report->text += "ending: none reached\n";
   std::vector<std::pair<const GameNode*, const Shortest*>> sorted;
@@ -351,7 +517,7 @@ void exploreRandom(Exploration& exploration, ExploreReport* report) {
                     std::to_string(seen->lines) + " (" + path + ")\n";
     reached.push_back(EndingReached{value, seen->lines, seen->walkthrough});
   }
-  exploration.reportPlays(report, "random-", reached);
+  exploration.reportPlays(report, "random-", reached, false);
   if (goals) report->text += trail.report(exploration, report);
   exploration.reportRunaways(report, "random-", runaways);
 }

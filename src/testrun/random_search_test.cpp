@@ -12,7 +12,10 @@ namespace thicket::testrun {
 
 namespace {
 
-TEST_F(Explore, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
+// The exploration fixture, under a suite name of its own for random play.
+using RandomSearch = Explore;
+
+TEST_F(RandomSearch, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
   load(R"({"synonyms": [], "game": {"look": "A room.", "north": "A wall.", "pull": {"lever": "s:lever=down"},
            "*status*": {"*if*": "lever=down", "leave": "e:You walk out."}}})");
   ExploreOptions options;
@@ -32,7 +35,7 @@ TEST_F(Explore, RandomPlayFindsTheEndingTheSameWayForTheSameSeed) {
   EXPECT_NE(first.text, run(options).text) << "another seed plays other lines";
 }
 
-TEST_F(Explore, RandomPlayFindsASelfLoopingCommandWithAWalkthroughThatShowsIt) {
+TEST_F(RandomSearch, RandomPlayFindsASelfLoopingCommandWithAWalkthroughThatShowsIt) {
   load(R"({"synonyms": [], "game": {"look": "A room.", "spin": ["Round.", "c:spin"]}})");
   ExploreOptions options;
   options.runs = 5;
@@ -48,7 +51,7 @@ TEST_F(Explore, RandomPlayFindsASelfLoopingCommandWithAWalkthroughThatShowsIt) {
   EXPECT_EQ("spin\n", report.files[0].lines);
 }
 
-TEST_F(Explore, RandomRunsAnswerAPauseWithEnter) {
+TEST_F(RandomSearch, RandomRunsAnswerAPauseWithEnter) {
   load(R"({"synonyms": [], "start": "p:Press Enter.", "game": {"quit": "e:Bye."}})");
   ExploreOptions options;
   options.runs = 1;
@@ -58,7 +61,7 @@ TEST_F(Explore, RandomRunsAnswerAPauseWithEnter) {
   EXPECT_EQ("\nquit\n", report.files[0].lines);
 }
 
-TEST_F(Explore, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
+TEST_F(RandomSearch, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
   // After "climb" in the dark no run can win; without a goal reached by any
   // run, the goal's own lines say all, and nothing more is shown.
   const std::string game = R"({"synonyms": [], "start": "s:room=base", "game": {
@@ -95,7 +98,7 @@ TEST_F(Explore, RandomRunsWithGoalsShowWhereMostRunsWentOnWithoutOne) {
   }
 }
 
-TEST_F(Explore, RandomRunsStopAtTheirMemoryBoundAndSaySo) {
+TEST_F(RandomSearch, RandomRunsStopAtTheirMemoryBoundAndSaySo) {
   // A game that never ends: a run keeps every line it types until its steps
   // run out, and the walkthroughs it finds.
   load(R"({"synonyms": [], "game": {"look": "A room.", "spin": "c:spin"}})");

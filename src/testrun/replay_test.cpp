@@ -17,7 +17,16 @@ std::string joined(const std::vector<std::string>& turns) {
   return text;
 }
 
-TEST(SplitTurns, CutsAtEachPromptFollowedByItsLineFeed) {
+class Replay : public testing::Test {
+ protected:
+  void load(const std::string& text) {
+    std::string err;
+    ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
+  }
+  Game game;
+};
+
+TEST_F(Replay, CutsAtEachPromptFollowedByItsLineFeed) {
   struct Case {
     const char* output;
     const char* want;
@@ -33,15 +42,6 @@ TEST(SplitTurns, CutsAtEachPromptFollowedByItsLineFeed) {
     EXPECT_EQ(c.want, joined(splitTurns(c.output)));
   }
 }
-
-class Replay : public testing::Test {
- protected:
-  void load(const std::string& text) {
-    std::string err;
-    ASSERT_TRUE(game.loadBytes(text, &err, Game::Text::kKeep)) << err;
-  }
-  Game game;
-};
 
 TEST_F(Replay, PlaysAsThicketAndNumbersTheLinesRead) {
   load(R"({"synonyms": [], "start": "Hi.", "game": {"look": "A room.", "wait": "p:Press Enter.",
@@ -129,7 +129,7 @@ std::string numbered(int a, int b) {
   return text;
 }
 
-TEST(DescribeDifference, ShowsEachChangeWithThreeLinesAroundIt) {
+TEST_F(Replay, ShowsEachChangeWithThreeLinesAroundIt) {
   // One turn after the start, that of the typed line "read".
   const std::string start = "Hi.\n\n-> \n";
   const std::string end = "\n-> \n";
@@ -173,7 +173,7 @@ TEST(DescribeDifference, ShowsEachChangeWithThreeLinesAroundIt) {
   }
 }
 
-TEST(DescribeDifference, SaysWhenTheLastLineHasNoLineFeed) {
+TEST_F(Replay, SaysWhenTheLastLineHasNoLineFeed) {
   // As when an editor dropped the transcript's last line feed.
   Playthrough played;
   played.output = "Hi.\n\n-> \nBye.\n";

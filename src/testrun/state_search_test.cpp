@@ -12,6 +12,9 @@ namespace thicket::testrun {
 
 namespace {
 
+// The exploration fixture, under a suite name of its own for the search of every state.
+using StateSearch = Explore;
+
 // A game whose start fills `count` variables with one 64 KB value each, and
 // whose one command counts up: every state shares those values.
 std::string sharedValuesGame(int count) {
@@ -22,7 +25,7 @@ std::string sharedValuesGame(int count) {
          R"(], "game": {"count": "s:n=%n%1", "": "?"}})";
 }
 
-TEST_F(Explore, SearchFindsTheLighthouseEndingInNoMoreLinesThanTheShippedWalkthrough) {
+TEST_F(StateSearch, SearchFindsTheLighthouseEndingInNoMoreLinesThanTheShippedWalkthrough) {
   std::string game;
   ASSERT_TRUE(readGameText(THICKET_SOURCE_DIR "/examples/lighthouse.json", &game));
   load(game);
@@ -47,7 +50,7 @@ TEST_F(Explore, SearchFindsTheLighthouseEndingInNoMoreLinesThanTheShippedWalkthr
   EXPECT_EQ(1, wins) << report.text;
 }
 
-TEST_F(Explore, SearchFindsTheSoftLockAndTheLineThatCausesIt) {
+TEST_F(StateSearch, SearchFindsTheSoftLockAndTheLineThatCausesIt) {
   load(R"({"synonyms": [], "game": {
       "break": {"key": ["s:broken=yes", "Snap."]},
       "*status*": {"*if*": "broken=", "take": {"key": ["s:key=held", "Taken."]},
@@ -70,7 +73,7 @@ TEST_F(Explore, SearchFindsTheSoftLockAndTheLineThatCausesIt) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(Explore, SearchCopiesTheValuesThatDifferBetweenStatesNotAllTheyHold) {
+TEST_F(StateSearch, SearchCopiesTheValuesThatDifferBetweenStatesNotAllTheyHold) {
   // 40 variables of 4 KiB each, and lines that change one at a time: 3 to
   // paint and wash, and a count to 10.
   std::string start = R"("s:b=0123456789abcdef")";
@@ -95,7 +98,7 @@ TEST_F(Explore, SearchCopiesTheValuesThatDifferBetweenStatesNotAllTheyHold) {
   EXPECT_LE(report.memory.valueBytesCopied, held + 80 * 3 * 4097);
 }
 
-TEST_F(Explore, SearchSaysWhenItReachedItsStateBound) {
+TEST_F(StateSearch, SearchSaysWhenItReachedItsStateBound) {
   load(R"({"synonyms": [], "game": {"count": ["s:n=%n%1"], "": "?"}})");
   ExploreOptions options;
   options.all = true;
@@ -104,7 +107,7 @@ TEST_F(Explore, SearchSaysWhenItReachedItsStateBound) {
   EXPECT_NE(std::string::npos, report.text.find("explore-all: stopped at 50 states")) << report.text;
 }
 
-TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
+TEST_F(StateSearch, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
   // A counter that runs for ever, an ending at the first step, a line that
   // asks questions without end, and a wide state: 150 commands ask a
   // question that has 100 answers to try.
@@ -164,7 +167,7 @@ TEST_F(Explore, SearchStopsAtEachBoundAndSaysWhichWithWhatItFound) {
   }
 }
 
-TEST_F(Explore, SearchStatesShareTheirValues) {
+TEST_F(StateSearch, SearchStatesShareTheirValues) {
   // 20 variables of 64 KB in each of 100 states: 130 MB if each state held
   // its own, one copy when they share.
   load(sharedValuesGame(20));
@@ -178,7 +181,7 @@ TEST_F(Explore, SearchStatesShareTheirValues) {
       << report.text;
 }
 
-TEST_F(Explore, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
+TEST_F(StateSearch, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
   load(R"({"synonyms": [], "start": "p:Press Enter.", "game": {
     "ask": ["p:Ready?", "s:x", "p:Go on.", "s:y"],
     "*status*": [{"*if*": "x=b", "*status*": {"*if*": "y=b", "win": "e:Won."}}]}})");
@@ -191,7 +194,7 @@ TEST_F(Explore, TheSearchAnswersAPauseWithEnterAndAQuestionWithAnAnswer) {
   EXPECT_NE(std::string::npos, play(report.files[0].lines).find("Won.\n"));
 }
 
-TEST_F(Explore, SearchPlaysApartTheLinesWhoseActionReadsTheirRemainder) {
+TEST_F(StateSearch, SearchPlaysApartTheLinesWhoseActionReadsTheirRemainder) {
   // "open" and "open door" choose the same action while the door is not
   // there; it keeps its remainder, so only "open door" reaches the win, in
   // the same way whether a c: line or a text reads it. "look" and "l" choose

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "game/game_file.h"
 #include "testrun/coverage.h"
 #include "testrun/explore.h"
+#include "testrun/explore_report.h"
 #include "testrun/output_checks.h"
 #include "testrun/replay.h"
 #include "version.h"
@@ -51,14 +54,17 @@ constexpr char kUsage[] =
     "  --max-lines N     lines tried at most in all (default 10000000)\n"
     "  --max-memory SIZE bytes of the search held at most, as 512M or 2G\n"
     "                    (default 1G)\n"
+    "  --jobs N          threads that explore at once (default: the cores\n"
+    "                    available); the report is the same whatever N\n"
     "  --out DIR         where exploration writes walkthroughs (default .)\n"
     "  --goal TEXT       with exploration, an ending whose e: text or path holds TEXT\n"
     "                    wins; repeatable\n"
     "\n"
     "Exit status:\n"
     "  0  every walkthrough passed, and exploration found no problem\n"
-    "  1  a walkthrough failed, or exploration found a runaway, a soft-lock, a\n"
-    "     goal never reached or an ending found before and missing now\n"
+    "  1  a walkthrough failed or ran into a runaway bound, or exploration found\n"
+    "     a runaway, a soft-lock, a goal never reached, no ending at all, or an\n"
+    "     ending found before and missing now\n"
     "  2  the game could not be loaded, a file could not be read or written,\n"
     "     or the arguments were wrong; the reason is on standard error\n"
     "\n"
@@ -191,6 +197,19 @@ std::string transcriptPath(const std::string& walkthrough) {
   return walkthrough + kTranscriptSuffix;
 }
 
+// Threads that exploration runs at most.
+constexpr std::uint64_t kMaxJobs = 256;
+
+// The cores this process may run on, as nproc counts them.
+unsigned availableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // A count given to an option: decimal digits only, at most 18 of them.
 bool parseCount(const std::string& text, std::uint64_t* count) {
   if (text.empty() || text.size() > 18) return false;
@@ -219,6 +238,26 @@ bool parseSize(std::string text, std::uint64_t* size) {
   if (!parseCount(text, &count) || count > (UINT64_MAX >> shift)) return false;
   *size = count << shift;
   return true;
+}
+
+// Makes the folder at path and the folders above it that are missing, as
+// mkdir -p does. False with the errno in *error when one cannot be made, or
+// when something there is no folder (ENOTDIR).
+bool makeFolders(const std::string& path, int* error) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) {
+        *error = ENOTDIR;
+        return false;
+      }
+    } else if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      *error = errno;
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
 }
 
 // The walkthroughs of endings and wins that an earlier exploration of game
@@ -250,6 +289,59 @@ std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::
   return files;
 }
 
+// Passes what runs to another observer (or none), and keeps the lines of a
+// replay on which a bound stopped something: a runaway that a transcript
+// blessed on the same game would agree with, and so hide.
+class RunawayWatch : public PlayObserver {
+ public:
+  RunawayWatch(PlayObserver* inner, const Playthrough& played) : inner_(inner), played_(played) {}
+
+  void actionRun(const ActionRef& action) override {
+    if (inner_ != nullptr) inner_->actionRun(action);
+  }
+  void overlayTested(const OverlayRef& overlay, bool active) override {
+    if (inner_ != nullptr) inner_->overlayTested(overlay, active);
+  }
+  void boundReached(Bound bound) override {
+    if (inner_ != nullptr) inner_->boundReached(bound);
+    const std::size_t line = played_.typed.size();
+    if (runaways_.empty() || runaways_.back().line != line) runaways_.push_back({line, bound});
+  }
+
+  // "runaway: " lines, one for each line of walkthrough where a bound was
+  // reached, naming the first bound; at most kMaxListed, then their count.
+  std::string report(const std::string& walkthrough) const {
+    std::string text;
+    for (std::size_t i = 0; i < runaways_.size(); ++i) {
+      if (i == kMaxListed) {
+        text += "runaway: " + std::to_string(runaways_.size() - kMaxListed) + " more in " +
+                escapeForDisplay(walkthrough) + "\n";
+        break;
+      }
+      const Runaway& runaway = runaways_[i];
+      text += "runaway: " + boundName(runaway.bound);
+      if (runaway.line == 0) {
+        text += " at the start of " + escapeForDisplay(walkthrough) + "\n";
+      } else {
+        const TypedLine& typed = played_.typed[runaway.line - 1];
+        text += " at \"" + shortText(typed.text) + "\", " + escapeForDisplay(walkthrough) +
+                " line " + std::to_string(typed.number) + "\n";
+      }
+    }
+    return text;
+  }
+  bool any() const { return !runaways_.empty(); }
+
+ private:
+  struct Runaway {
+    std::size_t line;  // lines typed when it happened: 0 before the first
+    Bound bound;
+  };
+  PlayObserver* inner_;
+  const Playthrough& played_;
+  std::vector<Runaway> runaways_;
+};
+
 struct Arguments {
   bool bless = false;
   bool coverage = false;
@@ -261,6 +353,7 @@ struct Arguments {
 // Reads the arguments; on a mistake returns false with the reason in *err.
 bool parseArguments(int argc, const char* const* argv, Arguments* args, std::string* err) {
   bool onlyFiles = false;
+  args->explore.jobs = std::min<unsigned>(availableCores(), kMaxJobs);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -286,7 +379,7 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
       args->explore.all = true;
     } else if (arg == "--explore" || arg == "--steps" || arg == "--seed" ||
                arg == "--max-states" || arg == "--max-lines" || arg == "--max-memory" ||
-               arg == "--out" || arg == "--goal") {
+               arg == "--out" || arg == "--goal" || arg == "--jobs") {
       if (i + 1 >= argc) {
         *err = arg + " needs a value";
         return false;
@@ -318,6 +411,12 @@ bool parseArguments(int argc, const char* const* argv, Arguments* args, std::str
                escapeForDisplay(value) + "'";
         return false;
       }
+      if (arg == "--jobs" && (count == 0 || count > kMaxJobs)) {
+        *err = "--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+               escapeForDisplay(value) + "'";
+        return false;
+      }
+      if (arg == "--jobs") args->explore.jobs = static_cast<unsigned>(count);
       if (arg == "--explore") args->explore.runs = count;
       if (arg == "--steps") args->explore.steps = count;
       if (arg == "--seed") args->explore.seed = count;
@@ -411,12 +510,14 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       continue;
     }
     Playthrough played;
-    OutputWatch watch(outputChecks, args.coverage ? &coverage : nullptr, [&] {
+    RunawayWatch runaways(args.coverage ? &coverage : nullptr, played);
+    OutputWatch watch(outputChecks, &runaways, [&] {
       return escapeForDisplay(walkthrough) +
              (played.typed.empty() ? std::string(" at the start")
                                    : " line " + std::to_string(played.typed.back().number));
     });
     playInputInto(game, input, &watch, kMaxReplayBytes, &played);
+    if (runaways.any()) fail(1);
     if (args.bless) {
       if (played.cut) {
         cannot("write", transcript, kTooLong);
@@ -427,6 +528,7 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       } else {
         print("WROTE " + escapeForDisplay(transcript) + "\n");
       }
+      print(runaways.report(walkthrough));
       continue;
     }
     const std::string difference = describeDifference(expected, played, transcript);
@@ -436,11 +538,20 @@ int runThicketTest(int argc, const char* const* argv, std::ostream& out, std::os
       print("FAIL " + escapeForDisplay(walkthrough) + "\n" + difference);
       fail(1);
     }
+    print(runaways.report(walkthrough));
   }
   print(outputChecks.report(args.game, game.text()));
   if (args.coverage) print(coverage.report(args.game, game.text(), args.explore.hits));
 
   if (args.explore.runs > 0 || args.explore.all) {
+    // The folder for the walkthroughs is made before the search, so that a
+    // search is never run for files that cannot be written.
+    int error = 0;
+    if (!args.explore.outDir.empty() && !makeFolders(args.explore.outDir, &error)) {
+      cannot("make the folder", args.explore.outDir, std::strerror(error));
+      if (writeError != 0) fail(reportWriteError());
+      return status;
+    }
     args.explore.before =
         earlierEndings(args.game, args.explore.outDir, [&](const std::string& path,
                                                            const std::string& why) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
+
 namespace thicket::testrun {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 int run(const std::vector<std::string>& args, std::string* out, std::string* err) {
   std::vector<const char*> argv{"thicket-test"};
@@ -39,32 +38,26 @@ int run(const std::vector<std::string>& args, std::string* out, std::string* err
   return status;
 }
 
-// A scratch folder, removed at the end of the test.
-struct Scratch {
-  Scratch() : dir(fs::temp_directory_path() / ("thicket-test-" + std::to_string(getpid()))) {
-    fs::create_directories(dir);
-  }
-  ~Scratch() { fs::remove_all(dir); }
-  fs::path dir;
-};
+using support::readFile;
+using support::ScratchDir;
 
 TEST(ThicketTest, BlessWritesExactlyWhatThicketPrintsForTheExamples) {
   // The examples' transcripts are thicket's own output: their replays test it.
-  Scratch scratch;
+  ScratchDir scratch;
   std::vector<std::string> args{"--bless", THICKET_SOURCE_DIR "/examples/lighthouse.json"};
   for (const char* name : {"cellar", "lighthouse"}) {
     fs::copy_file(fs::path(THICKET_SOURCE_DIR) / "examples" / (std::string(name) + ".walkthrough"),
-                  scratch.dir / (std::string(name) + ".walkthrough"));
+                  scratch.path() / (std::string(name) + ".walkthrough"));
   }
-  const std::string walkthrough = (scratch.dir / "lighthouse.walkthrough").string();
+  const std::string walkthrough = (scratch.path() / "lighthouse.walkthrough").string();
   args.push_back(walkthrough);
   std::string out;
   std::string err;
   EXPECT_EQ(0, run(args, &out, &err)) << err;
-  const fs::path written = scratch.dir / "lighthouse.transcript";
+  const fs::path written = scratch.path() / "lighthouse.transcript";
   EXPECT_EQ("WROTE " + written.string() + "\n", out);
-  EXPECT_EQ(readAll(fs::path(THICKET_SOURCE_DIR) / "examples/lighthouse.transcript"),
-            readAll(written));
+  EXPECT_EQ(readFile(fs::path(THICKET_SOURCE_DIR) / "examples/lighthouse.transcript"),
+            readFile(written));
 
   // The blessed transcript then passes.
   EXPECT_EQ(0, run({THICKET_SOURCE_DIR "/examples/lighthouse.json", walkthrough}, &out, &err));
@@ -72,17 +65,71 @@ TEST(ThicketTest, BlessWritesExactlyWhatThicketPrintsForTheExamples) {
 }
 
 TEST(ThicketTest, ExplorationWritesTheWalkthroughsItNames) {
-  Scratch scratch;
-  const fs::path game = scratch.dir / "loop.json";
+  ScratchDir scratch;
+  const fs::path game = scratch.path() / "loop.json";
   std::ofstream(game) << R"({"synonyms": [], "game": {"spin": "c:spin"}})";
   std::string out;
   std::string err;
-  EXPECT_EQ(1, run({"--explore", "1", "--steps", "3", "--out", scratch.dir.string(),
+  EXPECT_EQ(1, run({"--explore", "1", "--steps", "3", "--out", scratch.path().string(),
                     game.string()},
                    &out, &err));
-  const fs::path written = scratch.dir / "loop.random-runaway-1.walkthrough";
+  const fs::path written = scratch.path() / "loop.random-runaway-1.walkthrough";
   EXPECT_NE(std::string::npos, out.find("(" + written.string() + ")")) << out;
-  EXPECT_EQ("spin\n", readAll(written));
+  EXPECT_EQ("spin\n", readFile(written));
+}
+
+TEST(ThicketTest, NoFailureIsSilent) {
+  ScratchDir scratch;
+  const auto write = [&](const char* name, const char* text) {
+    std::ofstream(scratch.path() / name) << text;
+    return (scratch.path() / name).string();
+  };
+  std::string out;
+  std::string err;
+
+  // A runaway blessed into its transcript passes, and is still told.
+  const std::string loop = write("loop.json", R"({"synonyms": [], "start": "s:room=hall",
+      "game": {"sleep": "c:wait", "wait": "Time passes.", "": "Eh?",
+               "*status*": {"*if*": "room=hall", "wait": ["You wait.", "c:sleep"]}}})");
+  const std::string walk = write("loop.walkthrough", "wait\nsleep\n");
+  EXPECT_EQ(1, run({"--bless", loop, walk}, &out, &err)) << err;
+  EXPECT_EQ(1, run({loop, walk}, &out, &err)) << err;
+  EXPECT_EQ("PASS " + walk + "\nrunaway: 100 nested commands at \"wait\", " + walk +
+                " line 1\nrunaway: 100 nested commands at \"sleep\", " + walk + " line 2\n",
+            out);
+
+  // A whole search that reaches no ending fails; random runs that miss a
+  // goal that an ending holds cannot tell, and do not.
+  const std::string endless = write("endless.json", R"({"synonyms": [],
+      "game": {"wait": "Time passes.", "": "Eh?"}})");
+  EXPECT_EQ(1, run({"--explore-all", "--out", scratch.path().string(), endless}, &out, &err));
+  EXPECT_NE(std::string::npos, out.find("ending: none reachable\n")) << out;
+  const std::string far = write("far.json", R"({"synonyms": [], "start": "s:n=0",
+      "game": {"": "Eh?", "*status*": [{"*if*": "n=0", "go": "s:n=1"},
+      {"*if*": "n=1", "go": "s:n=2"}, {"*if*": "n=2", "go": "s:n=3"},
+      {"*if*": "n=3", "go": "e:You won."}]}})");
+  EXPECT_EQ(0, run({"--explore", "1", "--steps", "2", "--goal", "won", "--out",
+                    scratch.path().string(), far},
+                   &out, &err))
+      << out;
+  EXPECT_NE(std::string::npos,
+            out.find("goal: \"won\" not reached, which a search that is not whole cannot tell"
+                     " from never; --explore-all searches every state\n"))
+      << out;
+  EXPECT_EQ(1, run({"--explore", "1", "--goal", "lost", "--out", scratch.path().string(), far},
+                   &out, &err));
+  EXPECT_NE(std::string::npos, out.find("goal: \"lost\" is held by no ending")) << out;
+
+  // A missing --out folder is made; one that cannot be is refused before
+  // any search.
+  EXPECT_EQ(0, run({"--explore-all", "--out", (scratch.path() / "a/b").string(), far}, &out, &err));
+  EXPECT_TRUE(fs::exists(scratch.path() / "a/b/far.ending-1.walkthrough"));
+  EXPECT_EQ(2, run({"--explore-all", "--out", (scratch.path() / "far.json/x").string(), far}, &out,
+                   &err));
+  EXPECT_EQ("", out);
+  EXPECT_EQ("thicket-test: cannot make the folder " + (scratch.path() / "far.json/x").string() +
+                ": Not a directory\n",
+            err);
 }
 
 // The names in a folder, sorted, joined by spaces.
@@ -129,17 +176,17 @@ TEST(ThicketTest, AFailedWriteLeavesTheOldFileWhole) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    Scratch scratch;
-    const fs::path game = scratch.dir / "game.json";
+    ScratchDir scratch;
+    const fs::path game = scratch.path() / "game.json";
     std::ofstream(game) << R"({"synonyms": [], "start": "A long hall.", "game": {"spin": "c:spin"}})";
-    std::ofstream(scratch.dir / "walk.walkthrough") << "spin\n";
-    const fs::path file = scratch.dir / c.file;
+    std::ofstream(scratch.path() / "walk.walkthrough") << "spin\n";
+    const fs::path file = scratch.path() / c.file;
     std::ofstream(file) << "old\n";
-    const std::string before = listing(scratch.dir);
+    const std::string before = listing(scratch.path());
     std::vector<std::string> args{game.string()};
     for (const std::string& arg : c.args) {
-      args.push_back(arg == "." ? scratch.dir.string()
-                     : arg == "walk.walkthrough" ? (scratch.dir / arg).string()
+      args.push_back(arg == "." ? scratch.path().string()
+                     : arg == "walk.walkthrough" ? (scratch.path() / arg).string()
                                                  : arg);
     }
     std::string out;
@@ -151,52 +198,52 @@ TEST(ThicketTest, AFailedWriteLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(2, status);
     EXPECT_EQ("thicket-test: cannot write " + file.string() + ": File too large\n", err);
-    EXPECT_EQ("old\n", readAll(file));
-    EXPECT_EQ(before, listing(scratch.dir));
+    EXPECT_EQ("old\n", readFile(file));
+    EXPECT_EQ(before, listing(scratch.path()));
   }
 }
 
 TEST(ThicketTest, BlessRefusesATranscriptLongerThanAReplayReads) {
   // Each look prints 1 MiB: 70 of them pass the 64 MiB a transcript may hold.
-  Scratch scratch;
+  ScratchDir scratch;
   std::string book;
   for (int k = 0; k < (1 << 20) / 8; ++k) book += "A page. ";
-  std::ofstream(scratch.dir / "book.json")
+  std::ofstream(scratch.path() / "book.json")
       << R"({"synonyms": [], "game": {"look": ")" << book << R"("}})";
   std::string walkthrough;
   for (int k = 0; k < 70; ++k) walkthrough += "look\n";
-  std::ofstream(scratch.dir / "walk.walkthrough") << walkthrough;
+  std::ofstream(scratch.path() / "walk.walkthrough") << walkthrough;
   std::string out;
   std::string err;
-  EXPECT_EQ(2, run({"--bless", (scratch.dir / "book.json").string(),
-                    (scratch.dir / "walk.walkthrough").string()},
+  EXPECT_EQ(2, run({"--bless", (scratch.path() / "book.json").string(),
+                    (scratch.path() / "walk.walkthrough").string()},
                    &out, &err));
-  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.path() / "walk.transcript").string() +
                 ": longer than 64 MiB\n",
             err);
-  EXPECT_EQ("book.json walk.walkthrough ", listing(scratch.dir));
+  EXPECT_EQ("book.json walk.walkthrough ", listing(scratch.path()));
 }
 
 TEST(ThicketTest, BlessKeepsTheModeAndFollowsALink) {
-  Scratch scratch;
+  ScratchDir scratch;
   fs::copy_file(THICKET_SOURCE_DIR "/examples/cellar.walkthrough",
-                scratch.dir / "cellar.walkthrough");
-  std::ofstream(scratch.dir / "recorded.transcript") << "old\n";
-  chmod((scratch.dir / "recorded.transcript").c_str(), 0640);
-  fs::create_symlink("recorded.transcript", scratch.dir / "cellar.transcript");
+                scratch.path() / "cellar.walkthrough");
+  std::ofstream(scratch.path() / "recorded.transcript") << "old\n";
+  chmod((scratch.path() / "recorded.transcript").c_str(), 0640);
+  fs::create_symlink("recorded.transcript", scratch.path() / "cellar.transcript");
   std::string out;
   std::string err;
   EXPECT_EQ(0, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
-                    (scratch.dir / "cellar.walkthrough").string()},
+                    (scratch.path() / "cellar.walkthrough").string()},
                    &out, &err))
       << err;
-  EXPECT_TRUE(fs::is_symlink(scratch.dir / "cellar.transcript"));
-  EXPECT_EQ(readAll(THICKET_SOURCE_DIR "/examples/cellar.transcript"),
-            readAll(scratch.dir / "recorded.transcript"));
+  EXPECT_TRUE(fs::is_symlink(scratch.path() / "cellar.transcript"));
+  EXPECT_EQ(readFile(THICKET_SOURCE_DIR "/examples/cellar.transcript"),
+            readFile(scratch.path() / "recorded.transcript"));
   struct stat info {};
-  ASSERT_EQ(0, stat((scratch.dir / "recorded.transcript").c_str(), &info));
+  ASSERT_EQ(0, stat((scratch.path() / "recorded.transcript").c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
-  EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.dir));
+  EXPECT_EQ("cellar.transcript cellar.walkthrough recorded.transcript ", listing(scratch.path()));
 }
 
 TEST(ThicketTest, NoWriteReplacesTheGameOrAWalkthroughThroughALink) {
@@ -219,42 +266,105 @@ TEST(ThicketTest, NoWriteReplacesTheGameOrAWalkthroughThroughALink) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    Scratch scratch;
+    ScratchDir scratch;
     const std::string game = R"({"synonyms": [], "game": {"go": "e:Out."}})";
-    std::ofstream(scratch.dir / "game.json") << game;
-    std::ofstream(scratch.dir / "a.walkthrough") << "go\n";
-    std::ofstream(scratch.dir / "b.walkthrough") << "go\n";
-    fs::create_symlink(c.target, scratch.dir / c.link);
-    std::vector<std::string> args{(scratch.dir / "game.json").string()};
+    std::ofstream(scratch.path() / "game.json") << game;
+    std::ofstream(scratch.path() / "a.walkthrough") << "go\n";
+    std::ofstream(scratch.path() / "b.walkthrough") << "go\n";
+    fs::create_symlink(c.target, scratch.path() / c.link);
+    std::vector<std::string> args{(scratch.path() / "game.json").string()};
     for (const std::string& arg : c.args) {
-      args.push_back(arg == "."                                    ? scratch.dir.string()
-                     : arg.find(".walkthrough") != std::string::npos ? (scratch.dir / arg).string()
+      args.push_back(arg == "."                                    ? scratch.path().string()
+                     : arg.find(".walkthrough") != std::string::npos ? (scratch.path() / arg).string()
                                                                      : arg);
     }
     std::string out;
     std::string err;
     EXPECT_EQ(2, run(args, &out, &err));
-    EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / c.link).string() + ": " + c.err +
+    EXPECT_EQ("thicket-test: cannot write " + (scratch.path() / c.link).string() + ": " + c.err +
                   "\n",
               err);
-    EXPECT_EQ(game, readAll(scratch.dir / "game.json"));
-    EXPECT_EQ("go\n", readAll(scratch.dir / "a.walkthrough"));
-    EXPECT_EQ("go\n", readAll(scratch.dir / "b.walkthrough"));
+    EXPECT_EQ(game, readFile(scratch.path() / "game.json"));
+    EXPECT_EQ("go\n", readFile(scratch.path() / "a.walkthrough"));
+    EXPECT_EQ("go\n", readFile(scratch.path() / "b.walkthrough"));
   }
 }
 
 TEST(ThicketTest, BlessRefusesAFifoThatNobodyReads) {
-  Scratch scratch;
-  std::ofstream(scratch.dir / "walk.walkthrough") << "look\n";
-  ASSERT_EQ(0, mkfifo((scratch.dir / "walk.transcript").c_str(), 0600));
+  ScratchDir scratch;
+  std::ofstream(scratch.path() / "walk.walkthrough") << "look\n";
+  ASSERT_EQ(0, mkfifo((scratch.path() / "walk.transcript").c_str(), 0600));
   std::string out;
   std::string err;
   EXPECT_EQ(2, run({"--bless", THICKET_SOURCE_DIR "/examples/cellar.json",
-                    (scratch.dir / "walk.walkthrough").string()},
+                    (scratch.path() / "walk.walkthrough").string()},
                    &out, &err));
-  EXPECT_EQ("thicket-test: cannot write " + (scratch.dir / "walk.transcript").string() +
+  EXPECT_EQ("thicket-test: cannot write " + (scratch.path() / "walk.transcript").string() +
                 ": No such device or address\n",
             err);
+}
+
+// The files a folder holds, by name, with their bytes.
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files.emplace(entry.path().filename().string(), readFile(entry.path()));
+  }
+  return files;
+}
+
+TEST(ThicketTest, ExplorationOnTwoJobsReportsAndWritesWhatOneDoes) {
+  // Whole and cut short by each bound, with goals, hits and output checks:
+  // the Lighthouse, and a game of nine rooms searched in part.
+  struct Case {
+    const char* game;
+    std::vector<std::vector<std::string>> explorations;
+  };
+  const Case kCases[] = {
+      {"examples/lighthouse.json",
+       {{"--explore", "3000"},
+        {"--explore", "500", "--steps", "60", "--goal", "light", "--hits"},
+        {"--explore", "300", "--steps", "100000", "--max-memory", "64K"},
+        {"--explore-all", "--hits"},
+        {"--explore-all", "--goal", "light"},
+        {"--explore-all", "--max-states", "50"},
+        {"--explore-all", "--max-lines", "2000"},
+        {"--explore-all", "--max-memory", "40K"}}},
+      {"bench/explore_rooms.json",
+       {{"--explore", "1000", "--goal", "beacon", "--hits"},
+        {"--explore-all", "--max-states", "2500", "--hits"},
+        {"--explore-all", "--max-lines", "30000", "--goal", "beacon"},
+        {"--explore-all", "--max-memory", "600K"}}},
+  };
+  for (const Case& c : kCases) {
+    for (const std::vector<std::string>& exploration : c.explorations) {
+      std::string shown = c.game;
+      for (const std::string& arg : exploration) shown += " " + arg;
+      SCOPED_TRACE(shown);
+      ScratchDir scratch;
+      std::string reports[2];
+      std::map<std::string, std::string> written[2];
+      for (int jobs = 1; jobs <= 2; ++jobs) {
+        const fs::path out = scratch.path() / std::to_string(jobs);
+        fs::create_directories(out);
+        std::vector<std::string> args = exploration;
+        args.insert(args.end(), {"--jobs", std::to_string(jobs), "--out", out.string(),
+                                 THICKET_SOURCE_DIR "/" + std::string(c.game)});
+        std::string err;
+        EXPECT_GE(1, run(args, &reports[jobs - 1], &err)) << err;
+        EXPECT_EQ("", err);
+        // The reports name the folders, which differ.
+        std::string& report = reports[jobs - 1];
+        for (std::size_t at; (at = report.find(out.string())) != std::string::npos;) {
+          report.replace(at, out.string().size(), "OUT");
+        }
+        written[jobs - 1] = filesIn(out);
+      }
+      EXPECT_EQ(reports[0], reports[1]);
+      EXPECT_EQ(written[0], written[1]);
+      EXPECT_FALSE(written[0].empty()) << reports[0];
+    }
+  }
 }
 
 TEST(ThicketTest, ExplorationRefusesAFifoAmongTheEndingsFoundBefore) {
@@ -262,12 +372,12 @@ TEST(ThicketTest, ExplorationRefusesAFifoAmongTheEndingsFoundBefore) {
   const std::vector<std::string> kExplorations[] = {{"--explore-all"}, {"--explore", "5"}};
   for (const std::vector<std::string>& exploration : kExplorations) {
     SCOPED_TRACE(exploration[0]);
-    Scratch scratch;
-    std::ofstream(scratch.dir / "g.json") << R"({"synonyms": [], "game": {"go": "e:Out."}})";
-    const fs::path fifo = scratch.dir / "g.ending-1.walkthrough";
+    ScratchDir scratch;
+    std::ofstream(scratch.path() / "g.json") << R"({"synonyms": [], "game": {"go": "e:Out."}})";
+    const fs::path fifo = scratch.path() / "g.ending-1.walkthrough";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     std::vector<std::string> args = exploration;
-    args.insert(args.end(), {"--out", scratch.dir.string(), (scratch.dir / "g.json").string()});
+    args.insert(args.end(), {"--out", scratch.path().string(), (scratch.path() / "g.json").string()});
     std::string out;
     std::string err;
     alarm(20);  // a wait fails the test instead of hanging it
@@ -344,6 +454,9 @@ TEST(ThicketTest, ArgumentsAreQuotedEscaped) {
        "thicket-test: --steps needs a number, not '\\x1b]0;x\\x07'\n"},
       {{"--steps", "100000000000", "game.json"},
        "thicket-test: --steps needs a number of at most 1000000000, not '100000000000'\n"},
+      {{"--jobs", "0", "game.json"}, "thicket-test: --jobs needs a number from 1 to 256, not '0'\n"},
+      {{"--jobs", "257", "game.json"},
+       "thicket-test: --jobs needs a number from 1 to 256, not '257'\n"},
   };
   for (const Case& c : kCases) {
     std::string out;

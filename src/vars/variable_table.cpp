@@ -79,12 +79,18 @@ bool nextReference(std::string_view text, std::size_t from, std::size_t* open,
   return true;
 }
 
-std::string substituteVariables(const VariableTable& variables, std::string_view text) {
-  std::string result;
-  forEachSubstitutedPiece(variables, text, [&result](std::string_view piece) {
-    result.append(piece.data(), piece.size());
+void substituteVariablesInto(const VariableTable& variables, std::string_view text,
+                             std::string* result) {
+  result->clear();
+  forEachSubstitutedPiece(variables, text, [result](std::string_view piece) {
+    result->append(piece.data(), piece.size());
     return true;
   });
+}
+
+std::string substituteVariables(const VariableTable& variables, std::string_view text) {
+  std::string result;
+  substituteVariablesInto(variables, text, &result);
   return result;
 }
 

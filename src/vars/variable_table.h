@@ -113,6 +113,10 @@ void forEachSubstitutedPiece(const VariableTable& variables, std::string_view te
 // Returns text with each %name% replaced as forEachSubstitutedPiece says.
 std::string substituteVariables(const VariableTable& variables, std::string_view text);
 
+// The same in *result, whose storage is reused.
+void substituteVariablesInto(const VariableTable& variables, std::string_view text,
+                             std::string* result);
+
 }  // namespace thicket
 
 #endif  // VARS_VARIABLE_TABLE_H_

@@ -13,9 +13,11 @@
   const playAgain = byId('play-again');
   const restartButton = byId('restart');
   const undoButton = byId('undo');
-  const saveButton = byId('save');
+  const transcriptButton = byId('download-transcript');
+  const menu = byId('menu');
   const statusLine = byId('status');
   const title = byId('title');
+  const barTitle = byId('bar-title');
 
   let engine = null;          // the engine module, once ready
   let game = null;            // { bytes, name, key } of the game being played
@@ -32,6 +34,8 @@
   let decoders = {};
   let columns = 0;            // the transcript's width in characters
   let storageFailed = false;  // the last save was refused
+  let focusAtPrompt = false;  // a control asked for the prompt: bring it in view
+  let opening = true;        // no prompt has been shown since the page opened
 
   function setState(state) {
     document.body.dataset.state = state;
@@ -50,10 +54,7 @@
     restartButton.disabled = game === null;
     undoButton.disabled = game === null || commandStarts.length === 0;
     byId('ended-undo').disabled = undoButton.disabled;
-    saveButton.disabled = game === null;
-    byId('export').disabled = game === null;
-    byId('import').disabled = game === null;
-    byId('saves').hidden = game === null;
+    menu.hidden = game === null;
     endedBox.hidden = state !== 'ended';
   }
 
@@ -98,11 +99,37 @@
   }
 
   // Brings the input into view; once per prompt, not per text, since each
-  // call lays out the whole transcript.
+  // call lays out the whole transcript. After a control of the menu, the
+  // prompt takes the focus too.
   function scrollToInput() {
+    if (focusAtPrompt) {
+      focusAtPrompt = false;
+      input.focus({ preventScroll: true });
+    }
     if (document.activeElement === input || document.activeElement === document.body) {
       input.scrollIntoView({ block: 'nearest' });
+      // The parts that came into view are laid out a frame later, in their
+      // true height, which moves the input: once they are, it is brought
+      // into view again.
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        if (document.activeElement === input && !input.hidden) {
+          input.scrollIntoView({ block: 'nearest' });
+        }
+      }));
     }
+  }
+
+  // The prompt just written, "-> " at the end of the text, goes in a span
+  // of its own, which the book style draws as a mark; its text stays.
+  function markPrompt() {
+    const last = part && part.lastChild;
+    if (!last || last.nodeType !== Node.TEXT_NODE || !last.data.endsWith('-> ')) return;
+    last.data = last.data.slice(0, -3);
+    if (last.data === '') last.remove();
+    const prompt = document.createElement('span');
+    prompt.className = 'prompt';
+    prompt.textContent = '-> ';
+    part.appendChild(prompt);
   }
 
   // What the engine writes: channel 1 is the game's output, 2 its errors.
@@ -189,7 +216,10 @@
     return new Promise((resolve) => {
       if (discarding) {
         resolve(null);
-      } else if (replayAt < replay.length) {
+        return;
+      }
+      markPrompt();
+      if (replayAt < replay.length) {
         deliver(replay[replayAt++], resolve, true);
       } else if (typedAhead.length > 0) {
         deliver(typedAhead.shift(), resolve);
@@ -205,11 +235,15 @@
         };
         replay = [];
         setState('waiting');
-        scrollToInput();
-        if (!document.activeElement || document.activeElement === document.body ||
-            document.activeElement === playAgain) {
-          input.focus();
+        const idle = !document.activeElement || document.activeElement === document.body;
+        if (opening && lines.length === 0 && !focusAtPrompt) {
+          // A new game opens on its title screen, the input focused below.
+          if (idle) input.focus({ preventScroll: true });
+        } else {
+          scrollToInput();
+          if (idle || document.activeElement === playAgain) input.focus();
         }
+        opening = false;
       }
     });
   }
@@ -300,6 +334,7 @@
     if (!document.body.classList.contains('published')) {
       title.textContent = readableTitle(game.name);
       document.title = title.textContent;
+      barTitle.textContent = title.textContent;
     }
     const saved = savedProgress();
     if (saved.lines.length === 0) {
@@ -373,7 +408,7 @@
     const at = document.activeElement;
     if (at === input || input.hidden || event.defaultPrevented) return;
     if (at && (at.tagName === 'INPUT' || at.tagName === 'TEXTAREA' || at.isContentEditable)) return;
-    if (at && at.tagName === 'BUTTON' && event.key === ' ') return;
+    if (at && (at.tagName === 'BUTTON' || at.tagName === 'SUMMARY') && event.key === ' ') return;
     input.focus();
   });
 
@@ -382,19 +417,22 @@
     status('');
     play([]);
   });
+  // Plays the lines given from the start, then leaves the player at the
+  // prompt, in view and focused, wherever the control was.
+  function playToPrompt(kept, said) {
+    status(said);
+    closeMenu();
+    focusAtPrompt = true;
+    play(kept);
+  }
   restartButton.addEventListener('click', () => {
-    if (!game) return;
-    status('Restarted.');
-    play([]).then(() => {});
-    input.focus();
+    if (game) playToPrompt([], 'Restarted.');
   });
   undoButton.addEventListener('click', () => {
     if (!game || commandStarts.length === 0) return;
     // Back to before the last command, with the answers and pauses it read.
-    const kept = lines.slice(0, commandStarts[commandStarts.length - 1]);
-    status('Took back the last command.');
-    play(kept);
-    input.focus();
+    playToPrompt(lines.slice(0, commandStarts[commandStarts.length - 1]),
+                 'Took back the last command.');
   });
   // The lines read, one a line: a walkthrough, which thicket --resume and
   // thicket-test read as they stand.
@@ -408,22 +446,28 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
-  const stem = () => game.name.replace(/(.)\.[^.]*$/, '$1');
+  // Downloads are named after the game's title, without the characters
+  // that file systems refuse; the file's name when nothing is left.
+  function stem() {
+    const name = title.textContent.replace(/[\\/:*?"<>|\x00-\x1f\x7f]+/g, ' ')
+        .replace(/\s+/g, ' ').replace(/^[ .]+|[ .]+$/g, '');
+    return name || game.name.replace(/(.)\.[^.]*$/, '$1');
+  }
 
-  byId('export').addEventListener('click', () => {
+  byId('download-save').addEventListener('click', () => {
     if (!game) return;
+    closeMenu();
     download(lines.map((line) => line + '\n').join(''), stem() + '.walkthrough');
   });
-  const importFile = byId('import-file');
-  byId('import').addEventListener('click', () => importFile.click());
-  importFile.addEventListener('change', async () => {
-    const file = importFile.files[0];
-    importFile.value = '';
+  const saveFile = byId('open-save-file');
+  byId('open-save').addEventListener('click', () => saveFile.click());
+  saveFile.addEventListener('change', async () => {
+    const file = saveFile.files[0];
+    saveFile.value = '';
     if (!game || !file) return;
     const kept = (await file.text()).split('\n').map((line) => line.replace(/\r$/, ''));
     if (kept[kept.length - 1] === '') kept.pop();
-    status('Played the lines of ' + file.name + '.');
-    play(kept);
+    playToPrompt(kept, 'Played the lines of ' + file.name + '.');
   });
 
   // --- Save slots: named copies of the lines read, with their date and
@@ -464,7 +508,7 @@
       label.textContent = String(slot.name) + ' \u2014 ' + date.toLocaleString() + ', ' +
           slot.moves + (slot.moves === 1 ? ' move' : ' moves');
       item.appendChild(label);
-      for (const [text, act] of [['Restore', restoreSlot], ['Delete', deleteSlot]]) {
+      for (const [text, act] of [['Load', loadSlot], ['Delete', deleteSlot]]) {
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = text;
@@ -476,12 +520,11 @@
     });
   }
 
-  function restoreSlot(index) {
+  function loadSlot(index) {
     const slot = loadSlots()[index];
     if (!slot) return;
-    status('Restored \u201c' + slot.name + '\u201d.');
-    play(slot.lines.filter((line) => typeof line === 'string'));
-    input.focus();
+    playToPrompt(slot.lines.filter((line) => typeof line === 'string'),
+                 'Loaded \u201c' + slot.name + '\u201d.');
   }
 
   function deleteSlot(index) {
@@ -507,9 +550,28 @@
   });
 
   byId('ended-undo').addEventListener('click', () => undoButton.click());
-  byId('ended-save').addEventListener('click', () => saveButton.click());
-  saveButton.addEventListener('click', () => {
-    if (game) download(transcript.textContent, stem() + '.transcript.txt');
+  byId('ended-save').addEventListener('click', () => transcriptButton.click());
+  transcriptButton.addEventListener('click', () => {
+    if (!game) return;
+    closeMenu();
+    download(transcript.textContent, stem() + '.transcript.txt');
+  });
+
+  // The menu closes on Escape, on a click outside it, and after its controls.
+  function closeMenu() {
+    if (!menu.open) return;
+    const inside = menu.contains(document.activeElement);
+    menu.open = false;
+    if (inside) menu.querySelector('summary').focus();
+  }
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && menu.open) {
+      event.preventDefault();
+      closeMenu();
+    }
+  });
+  document.addEventListener('click', (event) => {
+    if (menu.open && !menu.contains(event.target)) closeMenu();
   });
 
   byId('game-file').addEventListener('change', (event) => openFile(event.target.files[0]));
@@ -533,15 +595,22 @@
     return bytes;
   }
 
-  // The transcript's width in characters, from a probe of 100 of them; the
-  // engine folds new text to fit it.
+  // A proportional typeface's lines are measured on a sample of text, with
+  // room to spare for lines of wider letters.
+  const kSample = 'The quick brown fox jumps over the lazy dog, then comes back. '.repeat(2);
+  const kSampleRoom = 1.12;
+
+  // The transcript's width in characters, from a probe of 100 of them (in
+  // the book style, from the sample); the engine folds new text to fit it.
   function measureColumns() {
+    const book = document.body.dataset.style === 'book';
     const probe = document.createElement('span');
-    probe.textContent = '0'.repeat(100);
+    probe.textContent = book ? kSample : '0'.repeat(100);
     probe.setAttribute('aria-hidden', 'true');
     probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
     transcript.appendChild(probe);
-    const width = probe.getBoundingClientRect().width / 100;
+    const width = probe.getBoundingClientRect().width / probe.textContent.length *
+        (book ? kSampleRoom : 1);
     probe.remove();
     const style = getComputedStyle(transcript);
     const inner = transcript.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
@@ -550,6 +619,7 @@
   }
 
   async function start() {
+    barTitle.textContent = title.textContent;
     setState('loading');
     measureColumns();
     let width = transcript.clientWidth;

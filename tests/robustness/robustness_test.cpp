@@ -4,76 +4,39 @@
 // streams. Large files are generated into a temporary folder at test time.
 // Every run has a generous hang timeout; memory is checked only against
 // bounds far above what a sound run needs.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/game_file.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 using namespace thicket;
+using support::Input;
+using support::Output;
+using support::Outcome;
+using support::readFile;
+using support::Command;
+using support::ScratchDir;
+using support::writeFile;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kHangSeconds = 300;
-
-// Where standard input comes from.
-enum class Input { kFile, kClosed };
-// Where standard output goes.
-// kFileOf4KiB: a file that cannot grow past 4 KiB (RLIMIT_FSIZE), with
-// SIGXFSZ at its default, which would end the program at the limit.
-enum class Output { kFile, kClosed, kFullDevice, kReaderStopsAfter100Bytes, kFileOf4KiB };
-
-struct RunSetup {
-  std::vector<std::string> args;
-  Input input = Input::kFile;
-  fs::path stdinPath = "/dev/null";
-  Output output = Output::kFile;
-  bool ignoreSigpipe = false;
-  // The program's address space in bytes (RLIMIT_AS), or 0 for no limit.
-  rlim_t addressSpaceBytes = 0;
-};
-
-struct RunResult {
-  bool timedOut = false;
-  bool exited = false;
-  int status = -1;  // exit status when exited, else the signal number
-  std::string out;
-  std::string err;
-  long maxRssKb = 0;
-  // Bytes the program read through system calls, its loader's reads of the
-  // libraries included (rchar of /proc/PID/io); -1 when unknown.
-  long long bytesRead = -1;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  ASSERT_TRUE(file.good()) << path;
-}
 
 std::string repeat(const std::string& text, std::size_t times) {
   std::string result;
@@ -113,152 +76,33 @@ void expectSameBytes(const std::string& want, const std::string& got) {
                 << shown(got.substr(from));
 }
 
-// The rchar of /proc/PID/io: readable while the ended process is not reaped.
-long long bytesReadBy(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long long value = -1;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return -1;
+// Runs the thicket binary in dir, killing it after kHangSeconds. Standard
+// input is /dev/null unless run says otherwise.
+Outcome runThicket(const ScratchDir& dir, Command run) {
+  run.program = THICKET_BINARY;
+  run.dir = dir.path();
+  run.deadline = std::chrono::seconds(kHangSeconds);
+  return support::runProgram(run);
 }
 
-// A fresh folder for one test, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("thicket-robust-" + std::to_string(getpid()) + "-" +
-             std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
-
-// Runs the thicket binary in dir with the given streams, killing it after
-// kHangSeconds. Standard error and, unless it is closed or piped, standard
-// output are captured in files of dir.
-RunResult runThicket(const TempDir& dir, const RunSetup& setup) {
-  const fs::path outPath = dir / "run.stdout";
-  const fs::path errPath = dir / "run.stderr";
-  int pipeFds[2] = {-1, -1};
-  if (setup.output == Output::kReaderStopsAfter100Bytes && pipe(pipeFds) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    if (setup.addressSpaceBytes != 0) {
-      const rlimit limit{setup.addressSpaceBytes, setup.addressSpaceBytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(119);
-    }
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    if (setup.input == Input::kClosed) {
-      close(0);
-    } else {
-      const int fd = open(setup.stdinPath.c_str(), O_RDONLY);
-      if (fd < 0 || dup2(fd, 0) < 0) _exit(121);
-      close(fd);
-    }
-    if (setup.output == Output::kClosed) {
-      close(1);
-    } else if (setup.output == Output::kFullDevice) {
-      const int fd = open("/dev/full", O_WRONLY);
-      if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
-      close(fd);
-    } else if (setup.output == Output::kReaderStopsAfter100Bytes) {
-      close(pipeFds[0]);
-      if (dup2(pipeFds[1], 1) < 0) _exit(122);
-      close(pipeFds[1]);
-    } else {
-      const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || dup2(fd, 1) < 0) _exit(123);
-      close(fd);
-    }
-    if (setup.output == Output::kFileOf4KiB) {
-      signal(SIGXFSZ, SIG_DFL);
-      const rlimit limit{4096, 4096};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(118);
-    }
-    const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 2) < 0) _exit(124);
-    close(fd);
-    std::vector<char*> argv{const_cast<char*>(THICKET_BINARY)};
-    for (const std::string& arg : setup.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(THICKET_BINARY, argv.data());
-    _exit(125);
-  }
-  RunResult result;
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return result;
-  }
-  if (setup.output == Output::kReaderStopsAfter100Bytes) {
-    close(pipeFds[1]);
-    std::size_t got = 0;
-    char buf[100];
-    while (got < sizeof buf) {
-      const ssize_t n = read(pipeFds[0], buf + got, sizeof buf - got);
-      if (n <= 0) break;
-      result.out.append(buf + got, static_cast<std::size_t>(n));
-      got += static_cast<std::size_t>(n);
-    }
-    close(pipeFds[0]);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
-  // Waits without reaping, so that the ended process's counts can be read.
-  for (;;) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) break;
-    if (info.si_pid == pid) {
-      result.bytesRead = bytesReadBy(pid);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  int raw = 0;
-  rusage usage{};
-  wait4(pid, &raw, 0, &usage);
-  result.exited = WIFEXITED(raw);
-  result.status = result.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
-  result.maxRssKb = usage.ru_maxrss;
-  if (setup.output == Output::kFile) result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  return result;
+// A run of thicket with args, standard input from /dev/null.
+Command withArgs(std::vector<std::string> args) {
+  Command run;
+  run.args = std::move(args);
+  run.stdinFrom = Input::kFile;
+  return run;
 }
 
 // Runs game (written to game.json) with the given bytes on standard input.
-RunResult play(const TempDir& dir, const std::string& game, const std::string& input) {
+Outcome play(const ScratchDir& dir, const std::string& game, const std::string& input) {
   writeFile(dir / "game.json", game);
   writeFile(dir / "stdin", input);
-  RunSetup setup;
-  setup.args = {"game.json"};
-  setup.stdinPath = dir / "stdin";
-  return runThicket(dir, setup);
+  Command run = withArgs({"game.json"});
+  run.inputPath = dir / "stdin";
+  return runThicket(dir, run);
 }
 
-void expectExit(const RunResult& result, int status) {
+void expectExit(const Outcome& result, int status) {
   EXPECT_FALSE(result.timedOut) << "still running after " << kHangSeconds << " s";
   EXPECT_TRUE(result.exited) << "ended by signal " << result.status << "\n"
                              << shown(result.err);
@@ -293,7 +137,7 @@ std::string loadingMessageKind(const std::string& err) {
   return "";
 }
 
-TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
+TEST(Hostile, EveryFileOfTheJsonTestSuitePlaysOrEndsInOneLoadingMessage) {
   const fs::path corpus = JSON_TEST_SUITE;
   if (!fs::is_directory(corpus)) {
     GTEST_SKIP() << "The JSON test suite is not at " << corpus
@@ -306,15 +150,14 @@ TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty()) << corpus << " holds no files";
 
-  TempDir dir;
+  ScratchDir dir;
   writeFile(dir / "stdin", "look\n\nquit now\n");
   std::map<std::string, int> outcomes;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    RunSetup setup;
-    setup.args = {file.string()};
-    setup.stdinPath = dir / "stdin";
-    const RunResult result = runThicket(dir, setup);
+    Command run = withArgs({file.string()});
+    run.inputPath = dir / "stdin";
+    const Outcome result = runThicket(dir, run);
     ASSERT_FALSE(result.timedOut);
     ASSERT_TRUE(result.exited) << "ended by signal " << result.status << "\n"
                                << shown(result.err);
@@ -334,7 +177,7 @@ TEST(JsonTestSuite, EveryFilePlaysOrEndsInOneLoadingMessage) {
 }
 
 TEST(Hostile, FiftyMegabyteGameFilePlays) {
-  TempDir dir;
+  ScratchDir dir;
   // 400,000 words with synonyms and texts, about 50 MB in all.
   constexpr int kWords = 400000;
   std::string game = "{\"Synonyms\": [";
@@ -353,7 +196,7 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
   game += "}}";
   ASSERT_GT(game.size(), 50u * 1000 * 1000);
 
-  const RunResult result = play(dir, game, "w0\ns123456\nt399999\n");
+  const Outcome result = play(dir, game, "w0\ns123456\nt399999\n");
   expectExit(result, 0);
   expectSameBytes(transcript("Ready.\n",
                              {"Word 0\n" + padding + "\n", "Word 123456\n" + padding + "\n",
@@ -365,7 +208,7 @@ TEST(Hostile, FiftyMegabyteGameFilePlays) {
 }
 
 TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
-  TempDir dir;
+  ScratchDir dir;
   // A sparse file one byte past the limit, nothing stored: it is refused by
   // its size, before a byte of it is read. An endless device is read up to
   // the limit.
@@ -382,9 +225,7 @@ TEST(Hostile, EndlessOrHugeGameFileIsNotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    RunSetup setup;
-    setup.args = {c.path};
-    const RunResult result = runThicket(dir, setup);
+    const Outcome result = runThicket(dir, withArgs({c.path}));
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
     EXPECT_EQ(kErrorOpening, shown(result.err));
@@ -403,12 +244,12 @@ TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
   const std::size_t kBytes = 10 * 1000 * 1000;
   for (const std::string value : {"0", "\"\""}) {
     SCOPED_TRACE(value);
-    TempDir dir;
+    ScratchDir dir;
     std::string game = "{\"synonyms\": [], \"start\": \"Loaded.\", \"x\": [" + value;
     game.reserve(kBytes + 100);
     while (game.size() < kBytes) game += "," + value;
     game += "]}";
-    const RunResult result = play(dir, game, "");
+    const Outcome result = play(dir, game, "");
     expectExit(result, 0);
     expectSameBytes(transcript("Loaded.\n", {}, ""), result.out);
     EXPECT_EQ("", shown(result.err));
@@ -419,11 +260,10 @@ TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
     // The sanitizer reserves terabytes of address space for itself.
     std::printf("  not run under an address space limit: the binary is sanitized\n");
 #else
-    RunSetup setup;
-    setup.args = {"game.json"};
-    setup.stdinPath = dir / "stdin";
-    setup.addressSpaceBytes = rlim_t{80} << 20;
-    const RunResult starved = runThicket(dir, setup);
+    Command run = withArgs({"game.json"});
+    run.inputPath = dir / "stdin";
+    run.addressSpaceBytes = rlim_t{80} << 20;
+    const Outcome starved = runThicket(dir, run);
     expectExit(starved, 1);
     EXPECT_EQ("", shown(starved.out));
     EXPECT_EQ(kErrorOpening, shown(starved.err));
@@ -432,14 +272,14 @@ TEST(Hostile, ArraysOfEmptyValuesLoadOrEndInTheOpeningError) {
 }
 
 TEST(Hostile, MegabyteStringsAreKeptAndFolded) {
-  TempDir dir;
+  ScratchDir dir;
   // Words of 9 letters and a blank: every line folds at its 80th byte.
   const std::string line = repeat("abcdefghi ", 7) + "abcdefghi";
   const std::string text = repeat("abcdefghi ", 99999) + "abcdefghi";
   const std::string key(1000000, 'K');
   const std::string game = "{\"synonyms\": [], \"game\": {\"say\": \"" + text + "\", \"" + key +
                            "\": \"never\", \"\": \"%remainder%\"}}";
-  const RunResult result = play(dir, game, "say\n");
+  const Outcome result = play(dir, game, "say\n");
   expectExit(result, 0);
   expectSameBytes(transcript("", {repeat(line + "\n", 12500)}, ""), result.out);
   EXPECT_EQ("", shown(result.err));
@@ -450,10 +290,10 @@ TEST(Hostile, TextWithoutBlanksIsCutEvery79Bytes) {
   // text: folding by insertion into the whole text would outlast the timeout.
   for (const std::size_t size : {100000, 20000000}) {
     SCOPED_TRACE(size);
-    TempDir dir;
+    ScratchDir dir;
     const std::string game =
         "{\"synonyms\": [], \"start\": \"" + std::string(size, 'x') + "\"}";
-    const RunResult result = play(dir, game, "");
+    const Outcome result = play(dir, game, "");
     expectExit(result, 0);
     expectSameBytes(repeat(std::string(79, 'x') + "\n", size / 79) +
                     std::string(size % 79, 'x') + "\n" + transcript("", {}, ""), result.out);
@@ -488,8 +328,8 @@ TEST(Hostile, NestingUpToTheLimitLoadsAndOneMoreIsASyntaxError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.levels));
-    TempDir dir;
-    const RunResult result = play(dir, c.game, "a a\n");
+    ScratchDir dir;
+    const Outcome result = play(dir, c.game, "a a\n");
     expectExit(result, c.status);
     expectSameBytes(c.out, result.out);
     expectSameBytes(c.err, result.err);
@@ -497,10 +337,10 @@ TEST(Hostile, NestingUpToTheLimitLoadsAndOneMoreIsASyntaxError) {
 }
 
 TEST(Hostile, TenMegabyteLineIsCutAndTheRestDiscarded) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string game =
       "{\"synonyms\": [], \"game\": {\"look\": \"You look.\", \"\": \"Huh? %remainder%\"}}";
-  const RunResult result = play(dir, game, repeat("look ", 2000000) + "\nlook\nxyzzy\n");
+  const Outcome result = play(dir, game, repeat("look ", 2000000) + "\nlook\nxyzzy\n");
   expectExit(result, 0);
   expectSameBytes(transcript("", {"You look.\n", "You look.\n", "Huh? xyzzy \n"}, ""),
                   result.out);
@@ -510,7 +350,7 @@ TEST(Hostile, TenMegabyteLineIsCutAndTheRestDiscarded) {
 }
 
 TEST(Hostile, NulAndHighBytesInInput) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string game =
       "{\"synonyms\": [], \"game\": {\"look\": \"You look.\", \"\\u00e9t\\u00e9\": "
       "\"Summer.\", \"\": \"%remainder%\"}}";
@@ -521,7 +361,7 @@ TEST(Hostile, NulAndHighBytesInInput) {
   const std::string input = std::string("\0look\n", 6) + std::string("look\0more\n", 10) +
                             "\xc3\xa9T\xc3\xa9\n" + "\xc3\x89t\xc3\xa9\n" + low + " " +
                             high + "\n" + std::string("a\0b\0\n", 5);
-  const RunResult result = play(dir, game, input);
+  const Outcome result = play(dir, game, input);
   expectExit(result, 0);
   expectSameBytes(transcript("",
                              {"You look.\n", "Summer.\n", "\xc3\x89t\xc3\xa9 \n",
@@ -602,9 +442,9 @@ std::vector<ShapeCase> workShapes() {
 TEST(Hostile, EveryLineIsBoundedInWorkAndMemory) {
   for (const ShapeCase& shape : workShapes()) {
     SCOPED_TRACE(shape.what);
-    TempDir dir;
+    ScratchDir dir;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = play(dir, shape.game, shape.input);
+    const Outcome result = play(dir, shape.game, shape.input);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     expectExit(result, 0);
@@ -619,10 +459,10 @@ TEST(Hostile, EveryLineIsBoundedInWorkAndMemory) {
 }
 
 TEST(Hostile, FanningOutCommandsStopAtTheLimitPerLine) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string game =
       "{\"synonyms\": [], \"game\": {\"x\": [\"hit\", \"c:x\", \"c:x\"]}, \"end\": \"Bye.\"}";
-  const RunResult result = play(dir, game, "x\nx\n");
+  const Outcome result = play(dir, game, "x\nx\n");
   expectExit(result, 0);
   // The typed line and then 10,000 c: directives each print once.
   const std::string hits = repeat("hit\n", 10001);
@@ -631,12 +471,12 @@ TEST(Hostile, FanningOutCommandsStopAtTheLimitPerLine) {
 }
 
 TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
-  TempDir dir;
+  ScratchDir dir;
   // 990 nested arrays around a c: of the same command: 100 commands deep,
   // about 100,000 nested actions at once.
   const std::string game = "{\"synonyms\": [], \"game\": {\"x\": " + repeat("[", 990) +
                            "\"hit\", \"c:x\"" + repeat("]", 990) + "}, \"end\": \"Bye.\"}";
-  const RunResult result = play(dir, game, "x\nx\n");
+  const Outcome result = play(dir, game, "x\nx\n");
   expectExit(result, 0);
   const std::string hits = repeat("hit\n", 100);
   expectSameBytes(transcript("", {hits, hits}, "Bye.\n"), result.out);
@@ -644,7 +484,7 @@ TEST(Hostile, CommandsInDeeplyNestedArraysStopAtTheActiveLimit) {
 }
 
 TEST(Hostile, DoublingVariablesStayBounded) {
-  TempDir dir;
+  ScratchDir dir;
   // Doubling stops once a substitution would add more than 64 KiB of values:
   // a stays at 10 * 2^12 bytes. Then every c: stores two more copies of a
   // under new names until the variable table's budget is spent; after that an
@@ -654,7 +494,7 @@ TEST(Hostile, DoublingVariablesStayBounded) {
   game += ", \"%a%\"], \"game\": {\"x\": [\"s:n=%n%.\", \"s:v%n%=%a%\", \"s:w%n%=%a%\", "
           "\"c:x\", \"c:x\"], \"late\": [\"s:late=" + std::string(70000, 'x') +
           "\", \"late: %late%\"]}}";
-  const RunResult result = play(dir, game, "x\nx\nlate\n");
+  const Outcome result = play(dir, game, "x\nx\nlate\n");
   expectExit(result, 0);
   const std::string a = repeat("0123456789", 4096);
   std::string folded;
@@ -666,13 +506,13 @@ TEST(Hostile, DoublingVariablesStayBounded) {
 }
 
 TEST(Hostile, LongCommandLinesActAsTyped) {
-  TempDir dir;
+  ScratchDir dir;
   // A typed line is cut at 1023 bytes; a c: line is cut the same way, which
   // also bounds what 100 nested commands hold (y runs itself, printing nothing).
   const std::string line = "say " + repeat("word ", 100000);
   const std::string game = "{\"synonyms\": [], \"game\": {\"say\": \"%remainder%\", "
                            "\"x\": \"c:" + line + "\", \"y\": \"c:y " + line + "\"}}";
-  const RunResult result = play(dir, game, line + "\nx\ny\n");
+  const Outcome result = play(dir, game, line + "\nx\ny\n");
   expectExit(result, 0);
   const std::size_t firstReply = result.out.find("\n-> \n") + 5;
   const std::size_t secondPrompt = result.out.find("\n-> \n", firstReply);
@@ -689,19 +529,18 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
       "\"game\": {\"\": \"Huh?\"}, \"end\": \"Bye.\"}";
   for (const Input input : {Input::kFile, Input::kClosed}) {
     SCOPED_TRACE(input == Input::kClosed ? "closed" : "/dev/null");
-    TempDir dir;
+    ScratchDir dir;
     writeFile(dir / "game.json", game);
     writeFile(dir / "broken.json", "{\"synonyms\": [}");
-    RunSetup setup;
-    setup.args = {"game.json"};
-    setup.input = input;
-    RunResult result = runThicket(dir, setup);
+    Command run = withArgs({"game.json"});
+    run.stdinFrom = input;
+    Outcome result = runThicket(dir, run);
     expectExit(result, 0);
     expectSameBytes("Name?\n\n-> \nHi .\nWait.\nBye.\n", result.out);
     EXPECT_EQ("", shown(result.err));
 
-    setup.args = {"broken.json"};
-    result = runThicket(dir, setup);
+    run.args = {"broken.json"};
+    result = runThicket(dir, run);
     expectExit(result, 1);
     EXPECT_EQ("", shown(result.out));
     EXPECT_EQ("Syntax error:", loadingMessageKind(result.err)) << shown(result.err);
@@ -709,37 +548,53 @@ TEST(Hostile, ClosedOrEmptyStandardInputEndsTheGame) {
 }
 
 TEST(Hostile, FailingStandardOutputStopsTheGameWithAWriteError) {
-  TempDir dir;
+  ScratchDir dir;
   // Far more output than a pipe holds, so writes fail once the reader is
   // gone; and input that never ends, which must not be read once output fails.
   const std::string game = "{\"synonyms\": [], \"start\": \"" + repeat("Welcome. ", 100000) +
                            "\", \"game\": {\"\": \"" + repeat("Huh? ", 1000) +
                            "\"}, \"end\": \"Bye.\"}";
   writeFile(dir / "game.json", game);
+  enum class Sink { kReaderStopsAfter100Bytes, kClosed, kFullDevice, kFileOf4KiB };
   const struct {
     const char* what;
     const char* arg;
-    Output output;
+    Sink output;
     bool ignoreSigpipe;
     const char* err;
   } cases[] = {
-      {"reader stops", "game.json", Output::kReaderStopsAfter100Bytes, false, "Broken pipe"},
-      {"reader stops, SIGPIPE ignored", "game.json", Output::kReaderStopsAfter100Bytes, true,
+      {"reader stops", "game.json", Sink::kReaderStopsAfter100Bytes, false, "Broken pipe"},
+      {"reader stops, SIGPIPE ignored", "game.json", Sink::kReaderStopsAfter100Bytes, true,
        "Broken pipe"},
-      {"closed", "game.json", Output::kClosed, false, "Bad file descriptor"},
-      {"full device", "game.json", Output::kFullDevice, false, "No space left on device"},
-      {"file size limit", "game.json", Output::kFileOf4KiB, false, "File too large"},
-      {"help on a full device", "--help", Output::kFullDevice, false, "No space left on device"},
-      {"version, closed", "--version", Output::kClosed, false, "Bad file descriptor"},
+      {"closed", "game.json", Sink::kClosed, false, "Bad file descriptor"},
+      {"full device", "game.json", Sink::kFullDevice, false, "No space left on device"},
+      {"file size limit", "game.json", Sink::kFileOf4KiB, false, "File too large"},
+      {"help on a full device", "--help", Sink::kFullDevice, false, "No space left on device"},
+      {"version, closed", "--version", Sink::kClosed, false, "Bad file descriptor"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSetup setup;
-    setup.args = {c.arg};
-    setup.stdinPath = "/dev/zero";
-    setup.output = c.output;
-    setup.ignoreSigpipe = c.ignoreSigpipe;
-    const RunResult result = runThicket(dir, setup);
+    Command run = withArgs({c.arg});
+    run.inputPath = "/dev/zero";
+    run.ignoreSigpipe = c.ignoreSigpipe;
+    switch (c.output) {
+      case Sink::kReaderStopsAfter100Bytes:
+        run.stdoutTo = Output::kPipeReadThenClosed;
+        run.pipeBytes = 100;
+        break;
+      case Sink::kClosed:
+        run.stdoutTo = Output::kClosed;
+        break;
+      case Sink::kFullDevice:
+        run.stdoutTo = Output::kFile;
+        run.outputPath = "/dev/full";
+        break;
+      case Sink::kFileOf4KiB:
+        // With SIGXFSZ at its default, which would end the program there.
+        run.fileSizeBytes = 4096;
+        break;
+    }
+    const Outcome result = runThicket(dir, run);
     // A write to a pipe without a reader may end the program by SIGPIPE, the
     // way it ends any filter; else the failed write ends the game and is
     // reported the way Unix tools report it.
@@ -750,7 +605,7 @@ TEST(Hostile, FailingStandardOutputStopsTheGameWithAWriteError) {
       expectExit(result, 1);
       EXPECT_EQ(shown("thicket: write error: " + std::string(c.err) + "\n"), shown(result.err));
     }
-    if (c.output == Output::kReaderStopsAfter100Bytes) {
+    if (c.output == Sink::kReaderStopsAfter100Bytes) {
       EXPECT_EQ("Welcome. Welcome.", result.out.substr(0, 17));
     }
   }

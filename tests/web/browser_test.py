@@ -13,6 +13,7 @@ showing thicket's message. Prints 'N passed, N failed'.
 """
 import os
 import functools
+import struct
 import http.server
 import shutil
 import subprocess
@@ -20,6 +21,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
@@ -148,6 +150,13 @@ def check_game(driver, work, thicket, publish, game):
     return None
 
 
+def use_menu(driver, control):
+    """Opens the menu and clicks one of its controls (a CSS selector)."""
+    if not driver.execute_script("return document.getElementById('menu').open;"):
+        driver.find_element(By.CSS_SELECTOR, "#menu > summary").click()
+    driver.find_element(By.CSS_SELECTOR, control).click()
+
+
 def type_lines(driver, lines):
     """Types lines one by one; returns the page's text before each and after
     the last."""
@@ -180,7 +189,7 @@ def check_resume_undo_restart(driver, work, publish, game):
     wait_for(driver, "return document.body.dataset.state === 'waiting';", "the resumed game")
     if page_text(driver) != texts[-1]:
         return "a reload did not resume where the player was"
-    driver.find_element(By.ID, "undo").click()
+    use_menu(driver, "#undo")
     wait_for(driver, "return document.body.dataset.state === 'waiting' &&"
              " Number(document.body.dataset.reads) === %d;" % (len(lines) - 1), "Undo")
     if page_text(driver) != texts[-2]:
@@ -189,7 +198,7 @@ def check_resume_undo_restart(driver, work, publish, game):
     wait_for(driver, "return document.body.dataset.state === 'waiting';", "the resumed game")
     if page_text(driver) != texts[-2]:
         return "a reload after Undo did not resume there"
-    driver.find_element(By.ID, "restart").click()
+    use_menu(driver, "#restart")
     wait_for(driver, "return document.body.dataset.state === 'waiting' &&"
              " Number(document.body.dataset.reads) === 0;", "Restart")
     if page_text(driver) != texts[0]:
@@ -243,7 +252,7 @@ def check_undo_question(driver, work, publish, game):
         return "the walkthrough no longer asks a question at line 9: %r" % lines
     open_page(driver, html)
     texts = type_lines(driver, lines)
-    driver.find_element(By.ID, "undo").click()
+    use_menu(driver, "#undo")
     wait_waiting(driver, "Undo", len(lines) - 2)
     if page_text(driver) != texts[-3]:
         return "Undo did not go back to before the command:\n%s" % page_text(driver)[-300:]
@@ -292,7 +301,7 @@ def check_long_replay(driver, work, publish, game):
     wait_waiting(driver, "the resumed game", len(saved))
     resumed = driver.execute_script("return Number(document.body.dataset.firstPrompt);")
     before = time.monotonic()
-    driver.find_element(By.ID, "undo").click()
+    use_menu(driver, "#undo")
     wait_waiting(driver, "Undo", len(saved) - 1)
     undone = time.monotonic() - before
     print("  first prompt after %.2f s with nothing saved, %.2f s with 2,000 lines;"
@@ -356,22 +365,39 @@ def check_changed_game(driver, work, publish, game):
     return None
 
 
+# Clicks a download control; returns the name and the text downloaded.
+DOWNLOAD = (
+    "const done = arguments[arguments.length - 1];"
+    "let blob = null;"
+    "URL.createObjectURL = (b) => { blob = b; return 'blob:'; };"
+    "HTMLAnchorElement.prototype.click = function () {"
+    "  blob.text().then((text) => done([this.download, text]));"
+    "};"
+    "document.getElementById(arguments[0]).click();")
+
+# Whether the command line has the focus and is in view (once the text
+# laid out a frame later has moved it).
+AT_PROMPT = (
+    "const r = document.getElementById('command').getBoundingClientRect();"
+    "return document.activeElement.id === 'command' && r.top >= 0 && r.bottom <= innerHeight + 1;")
+
+
 def check_export_import(driver, work, publish, thicket, game):
-    """A save exported as a file is the lines typed: thicket plays it as a
-    walkthrough to the page's text, thicket --resume takes it, and imported
-    into a fresh page it plays to the same text."""
+    """A save downloaded as a file is the lines typed: thicket plays it as a
+    walkthrough to the page's text, thicket --resume takes it, and opened
+    in a fresh page it plays to the same text, the prompt in view and
+    focused. Downloads are named after the game's title."""
     html = os.path.join(work, "export.html")
-    publish_page(publish, game, html)
+    publish_page(publish, game, html, "--title", 'Tide: "Lamp"/2')
     lines = walkthrough_lines(game, 9)
     open_page(driver, html)
     texts = type_lines(driver, lines)
-    exported = driver.execute_async_script(
-        "const done = arguments[arguments.length - 1];"
-        "const make = URL.createObjectURL;"
-        "URL.createObjectURL = (blob) => { blob.text().then(done); return make(blob); };"
-        "document.getElementById('export').click();")
-    if exported != "".join(line + "\n" for line in lines):
-        return "exported %r" % exported
+    name, exported = driver.execute_async_script(DOWNLOAD, "download-save")
+    if name != "Tide Lamp 2.walkthrough" or exported != "".join(line + "\n" for line in lines):
+        return "downloaded %r: %r" % (name, exported)
+    name, shown = driver.execute_async_script(DOWNLOAD, "download-transcript")
+    if name != "Tide Lamp 2.transcript.txt" or shown != texts[-1]:
+        return "downloaded the transcript as %r: %r" % (name, shown[-200:])
     saved = os.path.join(work, "export.walkthrough")
     with open(saved, "w", encoding="utf-8") as f:
         f.write(exported)
@@ -386,10 +412,11 @@ def check_export_import(driver, work, publish, thicket, game):
         return "thicket --resume refused the exported file: %r" % resumed.stderr
     open_page(driver, html)
     wait_waiting(driver, "a fresh page")
-    driver.find_element(By.ID, "import-file").send_keys(saved)
+    driver.find_element(By.ID, "open-save-file").send_keys(saved)
     wait_waiting(driver, "the imported lines", len(lines))
     if page_text(driver) != texts[-1]:
         return "the imported file played to another text"
+    wait_for(driver, AT_PROMPT, "the prompt in view and focused after opening a saved file")
     return None
 
 
@@ -401,21 +428,22 @@ def check_slots(driver, work, publish, game):
     lines = walkthrough_lines(game, 5)
     open_page(driver, html)
     texts = type_lines(driver, lines[:3])
-    driver.find_element(By.CSS_SELECTOR, "#saves summary").click()
+    use_menu(driver, "#saves > summary")
     driver.find_element(By.ID, "slot-name").send_keys("At the beach")
     driver.find_element(By.ID, "slot-save").click()
     type_lines(driver, lines[3:])
     driver.refresh()
     wait_waiting(driver, "the resumed game", len(lines))
-    driver.find_element(By.CSS_SELECTOR, "#saves summary").click()
+    use_menu(driver, "#saves > summary")
     label = driver.find_element(By.CSS_SELECTOR, "#slots .slot-label").text
     if not label.startswith("At the beach \u2014 ") or not label.endswith(", 2 moves"):
         return "the save is listed as %r" % label
-    driver.find_element(By.CSS_SELECTOR, "#slots button[aria-label='Restore At the beach']").click()
-    wait_waiting(driver, "the restored save", 3)
+    driver.find_element(By.CSS_SELECTOR, "#slots button[aria-label='Load At the beach']").click()
+    wait_waiting(driver, "the loaded save", 3)
     if page_text(driver) != texts[-1]:
-        return "the restored save shows another text"
-    driver.find_element(By.CSS_SELECTOR, "#slots button[aria-label='Delete At the beach']").click()
+        return "the loaded save shows another text"
+    wait_for(driver, AT_PROMPT, "the prompt in view and focused after Load")
+    use_menu(driver, "#slots button[aria-label='Delete At the beach']")
     left = driver.execute_script(
         "return [document.querySelectorAll('#slots li').length,"
         " Object.keys(localStorage).filter((k) => k.startsWith('thicket-slots:'))"
@@ -425,10 +453,25 @@ def check_slots(driver, work, publish, game):
     return None
 
 
+def tiny_png():
+    """A 1x1 PNG picture."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\x1f\x5f\xa8")) + chunk(b"IEND", b""))
+
+
+SVG_COVER = ('\ufeff<?xml version="1.0"?>\n<!-- a cover -->\n'
+             '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4">'
+             '<rect width="8" height="4" fill="teal"/></svg>\n')
+
+
 def check_publish_names(work, publish, game):
     """thicket-publish writes beside the game by default, only the extension
-    replaced; -o DIR writes DIR/NAME.html; it refuses to write over the game;
-    its statuses are the manual's."""
+    replaced; -o DIR writes DIR/NAME.html; it refuses to write over the game,
+    a cover that is no picture of a known type, and an unknown style; its
+    statuses are the manual's."""
     folder = os.path.join(work, "names", "games.v2")
     os.makedirs(folder)
     plain = os.path.join(folder, "cellar")
@@ -437,6 +480,17 @@ def check_publish_names(work, publish, game):
     os.symlink("cellar", os.path.join(folder, "link.html"))
     out_dir = os.path.join(work, "names", "site")
     os.makedirs(out_dir)
+    covers = {
+        "c.png": tiny_png(), "c.svg": SVG_COVER.encode("utf-8"),
+        "c.jpg": b"\xff\xd8\xff\xe0\x00\x10JFIF\x00", "c.gif": b"GIF89a\x01\x00\x01\x00",
+        "c.webp": b"RIFF\x1a\x00\x00\x00WEBPVP8L", "c.wav": b"RIFF\x1a\x00\x00\x00WAVEfmt ",
+        "c.html": b"<html><svg onload=alert(1)></svg>", "c.txt": b"a picture\n",
+    }
+    for name, data in covers.items():
+        with open(os.path.join(work, "names", name), "wb") as f:
+            f.write(data)
+    cover = lambda name: ["--cover", os.path.join(work, "names", name)]
+    page = os.path.join(out_dir, "cellar.html")
     cases = [
         # arguments, status, the files it must write
         ([plain], 0, [plain + ".html"]),
@@ -451,6 +505,14 @@ def check_publish_names(work, publish, game):
         ([plain, "-o"], 2, []),
         ([plain, "--bogus"], 2, []),
         ([plain, plain], 2, []),
+        ([plain, "--style", "paper"], 2, []),
+        ([plain, "--style", "terminal", "-o", out_dir], 0, [page]),
+    ] + [
+        ([plain, "-o", out_dir] + cover(name), 0, [page])
+        for name in ("c.png", "c.svg", "c.jpg", "c.gif", "c.webp")
+    ] + [
+        ([plain, "-o", os.path.join(out_dir, "x.html")] + cover(name), 1, [])
+        for name in ("c.wav", "c.html", "c.txt", "missing.png")
     ]
     with open(game, "rb") as f:
         game_bytes = f.read()
@@ -473,6 +535,8 @@ def check_publish_names(work, publish, game):
             return "%r left %r" % (arguments, left)
     if os.path.exists(os.path.join(work, "names", "games.html")):
         return "the default name was cut at the folder's dot"
+    if os.path.exists(os.path.join(out_dir, "x.html")):
+        return "a refused cover left a page"
     return None
 
 
@@ -506,6 +570,119 @@ def check_metadata(driver, work, publish, game):
         " document.getElementById('byline'), document.querySelector('meta[name=description]')];")
     if got != ["The old lighthouse", "The old lighthouse", None, None]:
         return "default metadata %r" % got
+    return None
+
+
+STYLE_PROBE = (
+    "const t = document.getElementById('transcript'), p = t.querySelector('.prompt');"
+    "const text = t.textContent, span = document.createElement('span');"
+    "t.appendChild(span);"
+    "const width = (s) => { span.textContent = s; return span.getBoundingClientRect().width; };"
+    "const got = [width('iiiiiiii') === width('MMMMMMMM'), p.textContent,"
+    " getComputedStyle(p).color === 'rgba(0, 0, 0, 0)', getComputedStyle(p, '::before').content,"
+    " document.getElementById('command-help').getBoundingClientRect().width > 1, text];"
+    "span.remove();"
+    "return got;")
+
+
+def check_styles(driver, work, publish, game):
+    """The book style, the default, sets the story in a proportional
+    typeface and draws the prompt as a mark, its "-> " kept unseen; the
+    terminal style keeps the monospace text, the "->" and the keys' hint.
+    Both show the same text."""
+    html = os.path.join(work, "styles.html")
+    want = {"book": [False, "-> ", True, '"\u203a"', False],
+            "terminal": [True, "-> ", False, "none", True]}
+    texts = []
+    for style, options in (("book", []), ("terminal", ["--style", "terminal"])):
+        publish_page(publish, game, html, *options)
+        open_page(driver, html)
+        type_lines(driver, walkthrough_lines(game, 2))
+        got = driver.execute_script(STYLE_PROBE)
+        texts.append(got.pop())
+        if got != want[style]:
+            return "%s style: (monospace, prompt, unseen, mark, hint) %r" % (style, got)
+    if texts[0] != texts[1]:
+        return "the styles show different text"
+    return None
+
+
+def check_title_screen(driver, work, publish, game):
+    """The title screen shows the cover, put inside the page, the
+    description and the credits as text; the game opens on it, the
+    command line focused below."""
+    credits = 'Written by <b>Ann</b> & "Bo"\nTested by Cy'
+    for name, data, kind in (("cover.png", tiny_png(), "png"),
+                             ("cover.svg", SVG_COVER.encode("utf-8"), "svg+xml")):
+        cover = os.path.join(work, name)
+        with open(cover, "wb") as f:
+            f.write(data)
+        html = os.path.join(work, "title.html")
+        publish_page(publish, game, html, "--cover", cover, "--description", "A night <i>",
+                     "--credits", credits)
+        open_page(driver, html)
+        wait_waiting(driver, "the first prompt")
+        got = driver.execute_script(
+            "const img = document.getElementById('cover');"
+            "return [img.src.slice(0, img.src.indexOf(',') + 1), img.complete && img.naturalWidth > 0,"
+            " document.getElementById('description').textContent,"
+            " document.getElementById('credits').textContent,"
+            " document.querySelectorAll('#title-screen b, #title-screen i').length,"
+            " scrollY, document.activeElement.id];")
+        want = ["data:image/%s;base64," % kind, True, "A night <i>", credits, 0, 0, "command"]
+        if got != want:
+            return "title screen with %s: %r, not %r" % (name, got, want)
+    return None
+
+
+def check_menu(driver, work, publish, game):
+    """On a phone the controls are one menu in a bar of one line, at most
+    64 px, the only thing fixed above the text; at 320 px the Saves panel
+    stays inside the screen, and Load leaves the prompt in view."""
+    html = os.path.join(work, "menu.html")
+    publish_page(publish, game, html, "--title", "The Lighthouse of the Far North Shore")
+    fixed = (
+        "scrollTo(0, document.body.scrollHeight);"
+        "return [...document.querySelectorAll('body *')].filter((e) =>"
+        " ['fixed', 'sticky'].includes(getComputedStyle(e).position) &&"
+        " e.getClientRects().length > 0 && e.getBoundingClientRect().top < innerHeight / 2)"
+        ".map((e) => [e.id, Math.round(e.getBoundingClientRect().height)]);")
+    inside = (
+        "const width = document.documentElement.clientWidth;"
+        "return [...document.querySelectorAll('#menu-panel *')].filter((e) =>"
+        " e.getClientRects().length > 0).map((e) => [e.id || e.tagName, e.getBoundingClientRect()])"
+        ".filter(([, r]) => r.left < 0 || r.right > width).map(([id, r]) => [id, r.left, r.right]);")
+    words = ("return [...document.querySelectorAll('#menu-panel > button, #menu-panel > details >"
+             " summary, #slots button, #slot-save')].map((e) => e.textContent);")
+    try:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                               {"enabled": True, "maxTouchPoints": 1})
+        open_page(driver, html)
+        type_lines(driver, walkthrough_lines(game, 5))
+        got = driver.execute_script(fixed)
+        if got != [["bar", got[0][1]]] or got[0][1] > 64:
+            return "on a phone, fixed above the text: %r" % got
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 320, "height": 640, "deviceScaleFactor": 1, "mobile": True})
+        use_menu(driver, "#saves > summary")
+        driver.find_element(By.ID, "slot-name").send_keys("Five moves in, by the lighthouse door")
+        driver.find_element(By.ID, "slot-save").click()
+        got = driver.execute_script(inside)
+        if got:
+            return "at 320 px, out of the screen: %r" % got
+        got = driver.execute_script(words)
+        if got != ["Restart", "Undo", "Download transcript", "Download save", "Open a saved file",
+                   "Saves", "Save", "Load", "Delete"]:
+            return "the menu's words: %r" % got
+        driver.execute_script("scrollTo(0, 0);")
+        driver.find_element(By.CSS_SELECTOR, "#slots button").click()
+        wait_waiting(driver, "the loaded save", 5)
+        wait_for(driver, AT_PROMPT, "the prompt in view and focused after Load at 320 px")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     return None
 
 
@@ -548,21 +725,21 @@ INPUT_PLACE = (
     "const r = range.getClientRects(); const last = r[r.length - 1];"
     "return [shown, Math.round(i.left - last.right), Math.round(i.top - last.top),"
     " getComputedStyle(input).fontFamily === "
-    "getComputedStyle(document.getElementById('transcript')).fontFamily,"
-    " ['send', 'command-help'].map((id) => document.getElementById(id).getClientRects().length > 0)];")
+    "getComputedStyle(input.previousSibling.lastChild).fontFamily,"
+    " ['send', 'command-help'].map((id) => document.getElementById(id).getBoundingClientRect().width > 1)];")
 
 
 def check_inline(driver, work, publish, game):
-    """The input sits after the prompt in the transcript's font; a typed line
+    """The input sits after the prompt in the prompt's font; a typed line
     stays where it was typed; after the end the input gives way to Play
-    again, Save transcript and Undo. On a touch screen an Enter is in view
-    and no keyboard hint is shown."""
+    again, Download transcript and Undo. On a touch screen an Enter is in
+    view; the book style shows no keyboard hint."""
     html = os.path.join(work, "inline.html")
     publish_page(publish, game, html)
     open_page(driver, html)
     wait_waiting(driver, "the first prompt")
     got = driver.execute_script(INPUT_PLACE)
-    if got[0] is not True or abs(got[1]) > 1 or abs(got[2]) > 3 or got[3:] != [True, [False, True]]:
+    if got[0] is not True or abs(got[1]) > 1 or abs(got[2]) > 3 or got[3:] != [True, [False, False]]:
         return "the input is not after the prompt (shown, dx, dy, font, [Enter, hint]): %r" % got
     before = driver.execute_script(
         "return document.getElementById('command').getBoundingClientRect().top;")
@@ -667,7 +844,11 @@ def check_accessibility(driver, work, publish, game):
         return "axe-core is missing: %s (tools/deps.sh installs it)" % AXE
     driver.set_script_timeout(WAIT_SECONDS)
     html = os.path.join(work, "axe.html")
-    publish_page(publish, game, html, "--author", "A. Keeper")
+    cover = os.path.join(work, "axe-cover.png")
+    with open(cover, "wb") as f:
+        f.write(tiny_png())
+    publish_page(publish, game, html, "--author", "A. Keeper", "--description", "A night.",
+                 "--credits", "Tested by B.", "--cover", cover)
     found = []
     open_page(driver, os.path.join(os.path.dirname(publish), "player", "player.html"))
     wait_for(driver, "return document.body.dataset.state === 'idle';", "the generic page")
@@ -681,6 +862,10 @@ def check_accessibility(driver, work, publish, game):
         "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
     found += axe_violations(driver, "mid-game, dark")
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    use_menu(driver, "#saves > summary")
+    driver.find_element(By.ID, "slot-save").click()
+    found += axe_violations(driver, "with the menu and its saves open")
+    driver.find_element(By.CSS_SELECTOR, "#menu > summary").click()
     driver.find_element(By.ID, "command").send_keys(Keys.CONTROL, "d")
     wait_for(driver, "return document.body.dataset.state === 'ended';", "the end")
     found += axe_violations(driver, "after the end")
@@ -811,6 +996,9 @@ def main(args):
                 ("a 2,000-line replay", check_long_replay),
                 ("a long line and a refused save", check_long_line),
                 ("the published metadata", check_metadata),
+                ("the book and terminal styles", check_styles),
+                ("the title screen", check_title_screen),
+                ("the menu on a phone", check_menu),
                 ("typing after a click", check_focus),
                 ("the input after the prompt", check_inline),
                 ("axe-core's accessibility rules", check_accessibility),
