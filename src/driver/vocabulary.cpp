@@ -59,9 +59,7 @@ class KeyWords : public DocumentTreeVisitor {
 std::vector<std::string> gameVocabulary(const Document& document, const SynonymTable& synonyms) {
   std::set<std::string> words;
   KeyWords keyWords(&words);
-  const Document::Ref root = document.root();
-  walkTree(document, Document::isObject(root) ? document.find(root, "game") : nullptr, synonyms,
-           keyWords);
+  walkTree(document, document.topLevel("game"), synonyms, keyWords);
   for (const auto& [substitute, word] : synonyms) {
     addWords(substitute, &words);
     addWords(word, &words);

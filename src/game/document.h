@@ -145,6 +145,11 @@ class Document {
   std::string_view text(Ref value) const { return textAt(value->first, value->textSize); }
   // The member of object under key, or null when there is none.
   Ref find(Ref object, std::string_view key) const;
+  // The member of the top-level object under key ("game", "start", "end"),
+  // or null when there is none.
+  Ref topLevel(std::string_view key) const {
+    return isObject(root()) ? find(root(), key) : nullptr;
+  }
   ViewRange<MemberIterator> members(Ref object) const {
     return {MemberIterator(*this, object->first),
             MemberIterator(*this, object->first + object->count)};

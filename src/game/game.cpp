@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/game_file.h"
+#include "game/normalize.h"
 
 namespace thicket {
 
@@ -54,11 +55,12 @@ bool Game::loadText(LoadError* error, Text text) {
     return false;
   }
   if (text == Text::kKeep) {
-    SynonymTable synonyms;
-    if (!loadGameText(text_, &json_, synonyms, &error->message)) {
+    // The text loaded: JsonCpp reads it too, and only memory can fail.
+    if (!parseGameText(text_, &json_, &error->message)) {
       clear();
       return false;
     }
+    normalizeKeys(json_);
     tree_ = CommandTree::ofDocument(json_, CommandTree::Links::kKeep);
   } else {
     tree_ = CommandTree::ofDocument(document_);

@@ -50,7 +50,7 @@ std::string vocabularyNotes(const Vocabulary& vocabulary) {
 Exploration::Exploration(const Game& game, const std::string& gamePath,
                          const ExploreOptions& options)
     : game(game), document(game.json()), synonyms(game.synonyms()), gamePath(gamePath),
-      text(game.text()), options(options), vocabulary(gatherVocabulary(document, synonyms)),
+      text(game.text()), options(options), vocabulary(gatherVocabulary(game.document(), synonyms)),
       tree(game.tree()),
       coverage(document, synonyms), watcher(coverage), out(&null_), outputChecks(document),
       stem_(walkthroughStem(gamePath, options.outDir)) {

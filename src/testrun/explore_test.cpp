@@ -63,7 +63,7 @@ TEST_F(Explore, VocabularySaysWhenItWasCut) {
   std::string keys;
   for (std::size_t i = 0; i <= kMaxVocabularyLines; ++i) keys += ", \"k" + std::to_string(i) + "\": \"x\"";
   load(R"({"synonyms": [], "game": {"": "?")" + keys + "}}");
-  const Vocabulary vocabulary = gatherVocabulary(document, synonyms);
+  const Vocabulary vocabulary = gatherVocabulary(game.document(), synonyms);
   EXPECT_EQ(kMaxVocabularyLines, vocabulary.commands.size());
   EXPECT_TRUE(vocabulary.cut);
   ExploreOptions options;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "actions/directive.h"
-#include "game/game.h"
+#include "game/document.h"
 #include "console/console.h"
 #include "match/tokenizer.h"
 #include "match/tree_walk.h"
@@ -36,13 +36,18 @@ struct Gathered {
 // Adds to *prefixes the words before the first % of each c: line in action
 // that holds one, when they end where a word ends: the words that a
 // substituted value completes.
-void gatherCommandPrefixes(const Json::Value& action, std::vector<WordList>* prefixes) {
-  if (action.isArray()) {
-    for (const Json::Value& element : action) gatherCommandPrefixes(element, prefixes);
+void gatherCommandPrefixes(const Document& document, Document::Ref action,
+                           std::vector<WordList>* prefixes) {
+  if (action == nullptr) return;
+  if (Document::isArray(action)) {
+    for (const Document::Ref element : document.elements(action)) {
+      gatherCommandPrefixes(document, element, prefixes);
+    }
     return;
   }
   Directive directive;
-  if (!action.isString() || !parseDirective(action.asString(), &directive) ||
+  if (!Document::isString(action) ||
+      !parseDirective(std::string(document.text(action)), &directive) ||
       directive.letter != kCommandLetter) {
     return;
   }
@@ -56,12 +61,13 @@ void gatherCommandPrefixes(const Json::Value& action, std::vector<WordList>* pre
 // Gathers the lines of the command tree: every path of keys ("open door"),
 // every value that a condition compares a variable with, and the words
 // before the references of c: lines.
-class TreeLines : public TreeVisitor {
+class TreeLines : public DocumentTreeVisitor {
  public:
-  TreeLines(Gathered* commands, Gathered* answers, std::vector<WordList>* prefixes)
-      : commands_(commands), answers_(answers), prefixes_(prefixes) {}
+  TreeLines(const Document& document, Gathered* commands, Gathered* answers,
+            std::vector<WordList>* prefixes)
+      : document_(document), commands_(commands), answers_(answers), prefixes_(prefixes) {}
 
-  bool enterMember(const TreeMember& member) override {
+  bool enterMember(const DocumentTreeMember& member) override {
     const Path& at = paths_.back();
     const std::string_view word = member.reached ? member.word : member.key;
     const std::string line = word.empty()         ? at.line
@@ -73,8 +79,9 @@ class TreeLines : public TreeVisitor {
       return false;
     }
     if (!line.empty()) commands_->offer(line);
-    if (!member.value.isObject()) gatherCommandPrefixes(member.value, prefixes_);
-    if (!member.value.isObject() || member.key.empty() || at.words + 1 >= kMaxPathWords) {
+    const bool object = Document::isObject(&member.value);
+    if (!object) gatherCommandPrefixes(document_, &member.value, prefixes_);
+    if (!object || member.key.empty() || at.words + 1 >= kMaxPathWords) {
       return false;
     }
     paths_.push_back(Path{line, at.words + 1});
@@ -82,7 +89,8 @@ class TreeLines : public TreeVisitor {
   }
   void leaveMember() override { paths_.pop_back(); }
 
-  bool enterOverlay(const Json::Value&, Json::ArrayIndex, const Condition* condition) override {
+  bool enterOverlay(const Document::Value&, Json::ArrayIndex,
+                    const Condition* condition) override {
     // A value compared with as written, that an answer can give.
     if (condition != nullptr && condition->split && !condition->value.empty() &&
         condition->value.find('%') == std::string_view::npos) {
@@ -100,6 +108,7 @@ class TreeLines : public TreeVisitor {
     std::size_t words;  // how many
   };
 
+  const Document& document_;
   Gathered* commands_;
   Gathered* answers_;
   std::vector<WordList>* prefixes_;
@@ -141,14 +150,14 @@ bool typedWhole(std::string_view line) {
          line.find('\n') == std::string_view::npos && line.back() != '\r';
 }
 
-Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms) {
+Vocabulary gatherVocabulary(const Document& document, const SynonymTable& synonyms) {
   Gathered commands;
   Gathered answers;
   std::vector<WordList> prefixes;
-  TreeLines lines(&commands, &answers, &prefixes);
-  walkTree(topLevelMember(document, "game"), synonyms, lines);
-  gatherCommandPrefixes(topLevelMember(document, "start"), &prefixes);
-  gatherCommandPrefixes(topLevelMember(document, "end"), &prefixes);
+  TreeLines lines(document, &commands, &answers, &prefixes);
+  walkTree(document, document.topLevel("game"), synonyms, lines);
+  gatherCommandPrefixes(document, document.topLevel("start"), &prefixes);
+  gatherCommandPrefixes(document, document.topLevel("end"), &prefixes);
   for (const auto& [word, canonical] : synonyms) commands.offer(word);
   offerCompletions(prefixes, commands.lines, synonyms, &answers);
   Vocabulary vocabulary;

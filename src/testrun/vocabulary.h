@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <json/value.h>
-
+#include "game/document.h"
 #include "game/synonyms.h"
 
 namespace thicket::testrun {
@@ -36,7 +35,7 @@ struct Vocabulary {
   std::size_t untypable = 0;   // lines left out that no typed line carries
 };
 
-Vocabulary gatherVocabulary(const Json::Value& document, const SynonymTable& synonyms);
+Vocabulary gatherVocabulary(const Document& document, const SynonymTable& synonyms);
 
 // Whether line, written as one line of a walkthrough, reaches the game as it
 // stands: the console cuts a line at a NUL and after 1023 bytes, skips an

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_file.h"
+#include "game/game.h"
 
 namespace thicket::testrun {
 
@@ -14,13 +14,14 @@ namespace {
 
 class VocabularyTest : public testing::Test {
  protected:
-  void load(const std::string& game) {
+  void load(const std::string& text) {
     std::string err;
-    ASSERT_TRUE(loadGameText(game, &document, synonyms, &err)) << err;
+    ASSERT_TRUE(game.loadBytes(text, &err)) << err;
   }
 
-  Json::Value document;
-  SynonymTable synonyms;
+  Game game;
+  const Document& document = game.document();
+  const SynonymTable& synonyms = game.synonyms();
 };
 
 TEST_F(VocabularyTest, HoldsKeyPathsSynonymsAndTestedValues) {

@@ -111,7 +111,7 @@ TEST(FileShapes, EveryReaderAgreesWhatATypedLineReaches) {
     const Json::Value& document = game.json();
 
     // Exploration types these lines, and completion offers these words.
-    const Vocabulary vocabulary = gatherVocabulary(document, game.synonyms());
+    const Vocabulary vocabulary = gatherVocabulary(game.document(), game.synonyms());
     EXPECT_EQ(c.lines, joined(vocabulary.commands, "|"));
     EXPECT_EQ(c.words, joined(gameVocabulary(game.document(), game.synonyms()), " "));
 
