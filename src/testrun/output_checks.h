@@ -65,12 +65,11 @@ class OutputChecks {
   std::unordered_set<const Json::Value*> checkedPlain_;
 };
 
-// Passes what runs to another observer (or none) and checks each printed
-// text with checks, saying where by where().
-class OutputWatch : public PlayObserver {
+// An observer in a chain: passes the actions run, the overlays tested and
+// the bounds reached on to another observer (or none).
+class ChainedObserver : public PlayObserver {
  public:
-  OutputWatch(OutputChecks& checks, PlayObserver* inner, std::function<std::string()> where)
-      : checks_(checks), inner_(inner), where_(std::move(where)) {}
+  explicit ChainedObserver(PlayObserver* inner) : inner_(inner) {}
 
   void actionRun(const ActionRef& action) override {
     if (inner_ != nullptr) inner_->actionRun(action);
@@ -81,6 +80,18 @@ class OutputWatch : public PlayObserver {
   void boundReached(Bound bound) override {
     if (inner_ != nullptr) inner_->boundReached(bound);
   }
+
+ private:
+  PlayObserver* inner_;
+};
+
+// Passes what runs to another observer (or none) and checks each printed
+// text with checks, saying where by where().
+class OutputWatch : public ChainedObserver {
+ public:
+  OutputWatch(OutputChecks& checks, PlayObserver* inner, std::function<std::string()> where)
+      : ChainedObserver(inner), checks_(checks), where_(std::move(where)) {}
+
   // Checked by the document's value: the tree played must keep its links.
   void textPrinting(const ActionRef& action, std::string_view text,
                     const VariableTable& variables) override {
@@ -89,7 +100,6 @@ class OutputWatch : public PlayObserver {
 
  private:
   OutputChecks& checks_;
-  PlayObserver* inner_;
   std::function<std::string()> where_;
 };
 

@@ -292,18 +292,13 @@ std::vector<WalkthroughFile> earlierEndings(const std::string& game, const std::
 // Passes what runs to another observer (or none), and keeps the lines of a
 // replay on which a bound stopped something: a runaway that a transcript
 // blessed on the same game would agree with, and so hide.
-class RunawayWatch : public PlayObserver {
+class RunawayWatch : public ChainedObserver {
  public:
-  RunawayWatch(PlayObserver* inner, const Playthrough& played) : inner_(inner), played_(played) {}
+  RunawayWatch(PlayObserver* inner, const Playthrough& played)
+      : ChainedObserver(inner), played_(played) {}
 
-  void actionRun(const ActionRef& action) override {
-    if (inner_ != nullptr) inner_->actionRun(action);
-  }
-  void overlayTested(const OverlayRef& overlay, bool active) override {
-    if (inner_ != nullptr) inner_->overlayTested(overlay, active);
-  }
   void boundReached(Bound bound) override {
-    if (inner_ != nullptr) inner_->boundReached(bound);
+    ChainedObserver::boundReached(bound);
     const std::size_t line = played_.typed.size();
     if (runaways_.empty() || runaways_.back().line != line) runaways_.push_back({line, bound});
   }
@@ -337,7 +332,6 @@ class RunawayWatch : public PlayObserver {
     std::size_t line;  // lines typed when it happened: 0 before the first
     Bound bound;
   };
-  PlayObserver* inner_;
   const Playthrough& played_;
   std::vector<Runaway> runaways_;
 };
