@@ -278,6 +278,6 @@ if(BUILD_TESTING)
         -DCPACK=${THICKET_CPACK} -DLINTIAN=${THICKET_LINTIAN}
         -DBUILD_DIR=${CMAKE_CURRENT_BINARY_DIR}
         -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-test -P ${thicketScript})
-    set_tests_properties(package_lintian PROPERTIES LABELS package)
+    set_tests_properties(package_lintian PROPERTIES LABELS package COST 40)
   endif()
 endif()

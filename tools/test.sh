@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds and runs every test twice: an optimized build with g++, and a clang
-# build with AddressSanitizer and UndefinedBehaviorSanitizer that stops at the
-# first report and also builds the fuzz targets, which the tests run briefly.
-# Between them, every program and test is linked once more by g++ with
-# link-time optimization, which stops on two types of one name (an ODR
+# Builds and runs every test: an optimized build with g++ runs them all, and a
+# clang build with AddressSanitizer and UndefinedBehaviorSanitizer, which
+# stops at the first report, runs again what a sanitizer can change (the
+# tests labelled unit, e2e, robustness and fuzz), the fuzz targets among them,
+# briefly. Between them, every program and test is linked once more by g++
+# with link-time optimization, which stops on two types of one name (an ODR
 # violation): unoptimized, since only the link's comparison of types counts.
 # The web player is built first, by emscripten, so that the optimized build's
 # tests play every example in it in headless Chromium (the page must show what
@@ -25,14 +26,16 @@ cmake --build build-odr -j "$jobs"
 
 # Nothing is inlined in the sanitized build: a fault that inlining hides (a
 # copy made through the wrong one of two types of one name, say) is reported.
+# Line tables are all the debug information a report needs.
 cmake -S . -B build-clang-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHICKET_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fno-inline \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DTHICKET_SANITIZE=ON -DTHICKET_FUZZ=ON
 cmake --build build-clang-asan -j "$jobs"
 
-# What no sanitizer can change is tested once, above: the documents, the
-# package and the editors' set-ups.
+# What no sanitizer can change was tested once, above: the documents, the
+# package, the editors' set-ups and the web player.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-clang-asan --output-on-failure -j "$jobs" \
-    -LE "docs|package|editors"
+    -L "unit|e2e|robustness|fuzz"

@@ -388,6 +388,15 @@ std::string overlaysOf(int count, const std::string& condition) {
   return "[" + overlays + "]";
 }
 
+#ifdef THICKET_SANITIZED
+// Memory is not bounded under the sanitizer, only faults are looked for: a
+// shape that repeats its lines to show a bound on memory repeats them a tenth
+// as often, through the same code.
+constexpr int kRoundsDivisor = 10;
+#else
+constexpr int kRoundsDivisor = 1;
+#endif
+
 std::vector<ShapeCase> workShapes() {
   std::vector<ShapeCase> shapes;
   // One line fans out into 10,000 c: lines, each collecting a node with 50
@@ -416,7 +425,7 @@ std::vector<ShapeCase> workShapes() {
   // once freed room in the variables' budget that was never counted.
   const std::string words = repeat("word ", 200);
   std::string input;
-  for (int i = 0; i < 60; ++i) input += "fill\ndrain\n";
+  for (int i = 0; i < 60 / kRoundsDivisor; ++i) input += "fill\ndrain\n";
   shapes.push_back({"the remainder drains the variables' budget",
                     "{\"synonyms\": [], \"start\": [\"s:big=" + std::string(60000, 'b') +
                         "\"], \"game\": {"
@@ -432,7 +441,7 @@ std::vector<ShapeCase> workShapes() {
     sets += ", \"s:%p%" + std::string(name) + "=1\"";
   }
   input.clear();
-  for (int i = 0; i < 400; ++i) input += "v " + std::to_string(i) + "\n";
+  for (int i = 0; i < 400 / kRoundsDivisor; ++i) input += "v " + std::to_string(i) + "\n";
   shapes.push_back({"many short variables",
                     "{\"synonyms\": [], \"game\": {\"v\": [\"s:p=%remainder%\"" + sets + "]}}",
                     input, 250 * 1024});
