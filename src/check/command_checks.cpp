@@ -208,6 +208,9 @@ void checkCommandCycles(const Facts& facts, Report& report) {
     if (!keys.empty() && !keys.back().empty()) byFirstKey[keys.back()].push_back(j);
   }
   std::set<std::size_t> triedConditions;
+  // Reused from line to line: a long line's words are not made anew.
+  WordList words;
+  VariantList variants;
   for (std::size_t i = 0; i < commands.size() && !budget.exhausted(); ++i) {
     const CommandFact& command = commands[i];
     static const VariableTable kNoVariables;
@@ -227,8 +230,10 @@ void checkCommandCycles(const Facts& facts, Report& report) {
     // they can hold together with this one's: as a command of the plain tree
     // that names a word which a room's overlay holds.
     triedConditions.clear();
-    for (const std::string& word : tokenizeInput(cutTypedLine(command.line))) {
-      for (const std::string& variant : buildVariants(synonyms, word)) {
+    tokenizeInto(cutTypedLine(command.line), &words);
+    for (const std::string& word : words) {
+      buildVariantsInto(synonyms, word, &variants);
+      for (const std::string& variant : variants) {
         const auto targets = byFirstKey.find(variant);
         if (targets == byFirstKey.end()) continue;
         for (const std::size_t j : targets->second) {
@@ -412,11 +417,14 @@ void checkCommandWords(const Facts& facts, Report& report) {
   // The keys that a line's path starts with: of the tree and its overlays.
   std::set<std::string_view> firstKeys;
   bool gathered = false;
+  // Reused from line to line: a long line's words are not made anew.
+  WordList words;
+  VariantList variants;
   for (const TextFact& text : facts.texts) {
     if (text.letter != kCommandLetter) continue;
     const std::string_view line = cutTypedLine(text.body());
     const std::string_view written = line.substr(0, line.find('%'));
-    const WordList words = tokenizeInput(written);
+    tokenizeInto(written, &words);
     if (words.empty()) continue;
     if (!gathered) {
       for (const MemberFact& member : facts.members) {
@@ -428,7 +436,8 @@ void checkCommandWords(const Facts& facts, Report& report) {
     }
     bool known = false;
     for (const std::string& word : words) {
-      for (const std::string& variant : buildVariants(*facts.synonyms, word)) {
+      buildVariantsInto(*facts.synonyms, word, &variants);
+      for (const std::string& variant : variants) {
         known = known || firstKeys.count(variant) != 0;
       }
     }

@@ -57,13 +57,19 @@ class SetsByName {
 };
 
 // Whether two values differ by letter case or outer blanks alone, or by one
-// or two edits (one for values of up to four bytes).
+// or two edits (one for values of up to four bytes). Nothing is copied: a
+// long value is met by many tests.
 bool neighbouring(std::string_view a, std::string_view b) {
-  std::string foldedA(trimBlanks(a));
-  std::string foldedB(trimBlanks(b));
-  if (lowercaseInPlace(foldedA) == lowercaseInPlace(foldedB)) return true;
+  const std::string_view trimmedA = trimBlanks(a);
+  const std::string_view trimmedB = trimBlanks(b);
+  if (trimmedA.size() == trimmedB.size() &&
+      std::equal(trimmedA.begin(), trimmedA.end(), trimmedB.begin(),
+                 [](char x, char y) { return lowercaseByte(x) == lowercaseByte(y); })) {
+    return true;
+  }
   const std::size_t limit = std::max(a.size(), b.size()) <= 4 ? 1 : 2;
-  return editDistance(a, b, limit) <= limit;
+  const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  return apart <= limit && editDistance(a, b, limit) <= limit;
 }
 
 }  // namespace
