@@ -67,9 +67,9 @@ bool neighbouring(std::string_view a, std::string_view b) {
                  [](char x, char y) { return lowercaseByte(x) == lowercaseByte(y); })) {
     return true;
   }
+  // editDistance gives up at once on values whose sizes are too far apart.
   const std::size_t limit = std::max(a.size(), b.size()) <= 4 ? 1 : 2;
-  const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-  return apart <= limit && editDistance(a, b, limit) <= limit;
+  return editDistance(a, b, limit) <= limit;
 }
 
 }  // namespace
